@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("MURALMAKER");
+  return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// What the drop-file readers keep in memory for their writers: the PCBoard record images.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mm {
+
+struct DropFileMemory {
+  std::vector<uint8_t> pcboardSys;     // PCBOARD.SYS as read
+  std::vector<uint8_t> usersRecord;    // the caller's record of the PCBoard users file
+  std::vector<uint8_t> usersSysImage;  // USERS.SYS as read
+  std::string pcboardSysPath;          // where the images came from (resolved on disk)
+  std::string usersFilePath;
+  std::string usersSysPath;
+  long usersRecordOffset = -1;
+};
+
+}  // namespace mm

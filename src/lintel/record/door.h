@@ -1,0 +1,35 @@
+#pragma once
+// The whole door in one object: the call record and the platform it runs on. Passed
+// explicitly to every procedure so a test can build a complete door in memory.
+#include <cstdint>
+#include <filesystem>
+
+#include "dropfile/drop_file_memory.h"
+#include "lintel/record/door_state.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/local_console.h"
+#include "platform/serial_kit.h"
+
+namespace mm {
+
+struct DoorSettings {
+  int64_t uploadSizeLimit = 1024 * 1024;  // MURAL_UPLOAD_LIMIT
+};
+
+struct Door {
+  Door(Clock& clock, Environment& env, SerialKit& line, LocalConsole& console,
+       std::filesystem::path directory)
+      : clock(clock), env(env), line(line), console(console), directory(std::move(directory)) {}
+
+  DoorState state;
+  Clock& clock;
+  Environment& env;
+  SerialKit& line;
+  LocalConsole& console;
+  std::filesystem::path directory;  // the door's current directory: gallery, logs
+  DropFileMemory drop;
+  DoorSettings settings;
+};
+
+}  // namespace mm

@@ -1,0 +1,30 @@
+#pragma once
+// One kind of connection to the caller (stdio, a tty device, a telnet socket, memory).
+// The serial kit sits on top and gives the door its port operations.
+#include <string>
+#include <string_view>
+
+namespace mm {
+
+class LineBackend {
+ public:
+  virtual ~LineBackend() = default;
+  // Appends bytes that have already arrived to `out` without blocking.
+  // Returns false once the carrier is gone (end of input, hang-up, reset).
+  virtual bool Receive(std::string& out) = 0;
+  // Sends every byte, blocking until handed over. Returns false when the carrier is gone.
+  virtual bool Send(std::string_view bytes) = 0;
+  // Whether the carrier (DCD, an open connection) is still there, without blocking.
+  virtual bool CarrierPresent() = 0;
+  // Descriptor to poll() for incoming bytes; -1 when there is none.
+  virtual int ReadDescriptor() const = 0;
+  // The board's own connection: closing it would hang the caller up, so idle
+  // re-initialisation leaves it alone.
+  virtual bool Inherited() const = 0;
+  // While a file transfer runs, bytes pass untranslated (telnet still escapes IAC).
+  virtual void SetTransferMode(bool /*on*/) {}
+  // Gives the line back as it was found. Never drops DTR.
+  virtual void Close() = 0;
+};
+
+}  // namespace mm

@@ -1,0 +1,83 @@
+#include "platform/serial_kit.h"
+
+namespace mm {
+
+void SerialKit::PortOpen(int port, int16_t& status, int /*dataFormat*/, int /*parity*/,
+                         int32_t /*speed*/, int /*flow*/, int fossil) {
+  PortClose();
+  lost_ = false;
+  if (factory_) backend_ = factory_(port, fossil != 0);
+  if (fossil != 0) status = backend_ ? kFossilAnswer : 0;
+}
+
+void SerialKit::PortClose() {
+  if (backend_) backend_->Close();
+  backend_.reset();
+  pending_.clear();
+}
+
+bool SerialKit::Fill() {
+  if (!backend_) return true;
+  if (lost_) return false;
+  if (!backend_->Receive(pending_)) lost_ = true;
+  return !lost_;
+}
+
+void SerialKit::PurgeInput() {
+  Fill();
+  pending_.clear();
+}
+
+int SerialKit::CharWaiting() {
+  if (!backend_) return 0;
+  bool alive = Fill();
+  if (!pending_.empty()) return 1;
+  if (!alive || !backend_->CarrierPresent()) {
+    lost_ = true;
+    RaiseCarrierLost();
+  }
+  return 0;
+}
+
+int SerialKit::ReadChar() {
+  if (!backend_) return 0;
+  if (pending_.empty()) Fill();
+  if (pending_.empty()) return 0;
+  auto byte = static_cast<unsigned char>(pending_.front());
+  pending_.erase(0, 1);
+  return byte;
+}
+
+void SerialKit::SendString(std::string_view bytes) {
+  if (!backend_ || bytes.empty()) return;
+  if (lost_ || !backend_->Send(bytes)) {
+    lost_ = true;
+    RaiseCarrierLost();
+  }
+}
+
+int SerialKit::CarrierDropped() {
+  if (!backend_) return 0;
+  if (!lost_ && !backend_->CarrierPresent()) lost_ = true;
+  return lost_ ? 1 : 0;
+}
+
+int SerialKit::WaitDescriptor() const { return backend_ ? backend_->ReadDescriptor() : -1; }
+
+std::string SerialKit::TakePendingInput() {
+  std::string out;
+  out.swap(pending_);
+  return out;
+}
+
+void SerialKit::RaiseCarrierLost() {
+  if (!eventEnabled_ || inHandler_ || !handler_) return;
+  inHandler_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{inHandler_};
+  handler_();
+}
+
+}  // namespace mm

@@ -1,0 +1,104 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "platform/door_error.h"
+
+namespace mm {
+
+std::vector<std::string> SplitDosText(std::string_view bytes) {
+  auto end = bytes.find('\x1a');
+  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+  std::vector<std::string> lines;
+  std::string current;
+  bool any = false;
+  for (char c : bytes) {
+    any = true;
+    if (c == '\n') {
+      if (!current.empty() && current.back() == '\r') current.pop_back();
+      lines.push_back(std::move(current));
+      current.clear();
+      any = false;
+    } else {
+      current += c;
+    }
+  }
+  if (any) {
+    if (!current.empty() && current.back() == '\r') current.pop_back();
+    lines.push_back(std::move(current));
+  }
+  return lines;
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path, int16_t location) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno, location);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      ThrowErrno(err, location);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::vector<std::string> ReadDosTextLines(const std::filesystem::path& path, int16_t location) {
+  return SplitDosText(ReadWholeFile(path, location));
+}
+
+void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, int16_t location) {
+  std::random_device random;
+  std::filesystem::path temp = path;
+  temp += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(random() % 100000);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) ThrowErrno(errno, location);
+  auto fail = [&](int err) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    ThrowErrno(err, location);
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    ThrowErrno(err, location);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    ThrowErrno(err, location);
+  }
+}
+
+void WriteDosTextAtomic(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                        int16_t location) {
+  std::string bytes;
+  for (const auto& line : lines) {
+    bytes += line;
+    bytes += "\r\n";
+  }
+  WriteFileAtomic(path, bytes, location);
+}
+
+}  // namespace mm

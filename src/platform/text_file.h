@@ -1,0 +1,28 @@
+#pragma once
+// DOS text files: read with CR LF or LF line ends up to a Ctrl-Z; written with CR LF,
+// through a temporary file renamed over the target so a failure leaves no half file.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace mm {
+
+// Lines of a text file (without their ends). Throws DoorError(errno-mapped, location).
+std::vector<std::string> ReadDosTextLines(const std::filesystem::path& path, int16_t location);
+
+// Splits already-read bytes into lines the same way.
+std::vector<std::string> SplitDosText(std::string_view bytes);
+
+// Writes the lines, each ended by CR LF, replacing the file in one rename.
+// Throws DoorError(errno-mapped, location); the old file is untouched on failure.
+void WriteDosTextAtomic(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                        int16_t location);
+
+// Writes bytes through a temporary file beside `path` and renames it over `path`.
+void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, int16_t location);
+
+// Whole file as bytes. Throws DoorError.
+std::string ReadWholeFile(const std::filesystem::path& path, int16_t location);
+
+}  // namespace mm
