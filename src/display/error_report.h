@@ -1,0 +1,17 @@
+#pragma once
+// The end of a run after a run-time failure: big "ERROR!" locally, one line in LINTEL.ERR.
+#include <cstdint>
+#include <string>
+
+#include "lintel/record/door.h"
+
+namespace mm {
+
+std::string ErrorText(int errorNumber);
+// The LINTEL.ERR line for an error at a moment (without its CR LF).
+std::string ErrorLogLine(int errorNumber, int location, const ClockReading& when);
+// Shows, logs and ends the program (throws DoorExit). Sends nothing to the caller and does
+// not write the drop file back.
+[[noreturn]] void ReportRunTimeError(Door& door, int16_t errorNumber, int16_t location);
+
+}  // namespace mm

@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+#include "lintel/record/door.h"
+
+namespace mm {
+
+// Farewell (mode "Y"), drop-file write-back, port closed; throws DoorExit. Never returns.
+[[noreturn]] void ExitDoor(Door& door, std::string mode);
+
+}  // namespace mm

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+#include "lintel/record/door.h"
+
+namespace mm {
+
+// Fills the call record from the command-line tail, the configuration file and the drop
+// file; opens the caller's line. Ends the program (throws DoorExit) on configuration errors.
+void DoorStartup(Door& door, const std::string& commandLineTail);
+// Waits n seconds (ends early on a local key when `keyEndsPause`).
+void PauseSeconds(Door& door, int seconds, bool keyEndsPause = false);
+
+}  // namespace mm

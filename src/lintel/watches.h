@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+
+#include "lintel/record/door.h"
+
+namespace mm {
+
+// Time limit, keyboard inactivity and idle port re-initialisation; returns when the call may
+// go on, otherwise ends it.
+void CheckTime(Door& door, int32_t& lastKeySecond);
+// The carrier-loss handler: ends the call without farewell. Never returns.
+[[noreturn]] void CarrierLost(Door& door);
+
+}  // namespace mm
