@@ -1,9 +1,26 @@
 #pragma once
-// Minute of the day from an HH:MM text: first two characters x 60 + last two characters.
+// Minute of the day from an HH:MM text: the number in the first two characters x 60 plus the
+// number in the last two (leading blanks and a trailing non-digit ignored; non-numeric is 0).
+#include <cctype>
 #include <string_view>
 
 namespace mm {
 
-int MinuteOfDayFromText(std::string_view hhmm);
+inline int LeadingNumberOf(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  int value = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+    value = value * 10 + (text[i] - '0');
+    ++i;
+  }
+  return value;
+}
+
+inline int MinuteOfDayFromText(std::string_view hhmm) {
+  std::string_view hours = hhmm.substr(0, 2);
+  std::string_view minutes = hhmm.size() >= 2 ? hhmm.substr(hhmm.size() - 2) : hhmm;
+  return LeadingNumberOf(hours) * 60 + LeadingNumberOf(minutes);
+}
 
 }  // namespace mm
