@@ -8,7 +8,5 @@ namespace mm {
 // Fills the call record from the command-line tail, the configuration file and the drop
 // file; opens the caller's line. Ends the program (throws DoorExit) on configuration errors.
 void DoorStartup(Door& door, const std::string& commandLineTail);
-// Waits n seconds (ends early on a local key when `keyEndsPause`).
-void PauseSeconds(Door& door, int seconds, bool keyEndsPause = false);
 
 }  // namespace mm
