@@ -1,11 +1,26 @@
 #pragma once
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "lintel/record/door.h"
 
 namespace mm {
 
 // Shows a text file or ANSI animation from the door's directory (name matched case-blind).
+// `fileName` is trimmed of blanks in place. With `pauseAtEnd` 1 the caller presses Enter
+// afterwards; with `mode` 1 the screen is cleared first.
 void ShowTextFile(Door& door, std::string& fileName, int pauseAtEnd, int mode);
+
+// The file of `directory` named `fileName` without regard to case; only a plain name in
+// that directory is found (no separators, no "." or "..").
+std::optional<std::filesystem::path> FindViewableFile(const std::filesystem::path& directory,
+                                                      std::string_view fileName);
+
+// Whether the lines move the cursor with a bare ESC [A, [B, [C, [D or [S (any letter case),
+// which marks an animation that must be sent in one piece.
+bool IsAnimation(const std::vector<std::string>& lines);
 
 }  // namespace mm
