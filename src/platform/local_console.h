@@ -44,6 +44,8 @@ class LocalConsole {
   // extended keys, "\x1b" for a lone Escape; "" when none.
   std::string ReadKey();
   int KeyDescriptor() const;
+  // Queues bytes as if typed on the terminal (headless runs and tests).
+  void TypeBytes(std::string_view bytes) { keyBytes_.append(bytes); }
   bool HasTerminal() const { return terminal_ != nullptr; }
   LocalTerminal* Terminal() { return terminal_.get(); }
 

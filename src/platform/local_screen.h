@@ -3,6 +3,7 @@
 // attribute byte, a cursor, a text window. Output bytes are interpreted the way the PC's
 // ANSI console driver does. Rows and columns are 1-based.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -60,7 +61,15 @@ class LocalScreen {
   void PutGlyph(uint8_t ch);
   void LineFeed();
   void ScrollUp();
+  void PutRun(const uint8_t* bytes, size_t count);
   void RunSequence(char final);
+  void SelectGraphicRendition();
+  void EraseInDisplay(int mode);
+  void EraseInLine(int mode);
+  void Fill(int row, int fromColumn, int toColumn);
+  void Tab();
+  void ResetParameters();
+  int Param(int index, int fallback) const;
   void MarkDirty(int row) { dirty_[row - 1] = true; }
 
   Cells cells_{};
@@ -78,6 +87,11 @@ class LocalScreen {
   int paramCount_ = 0;
   bool privateMarker_ = false;
   bool pendingParam_ = false;
+  bool ignoreSequence_ = false;  // intermediate bytes: a sequence this driver does not know
+  // SGR 7 and 8 change the attribute in place; these remember how to undo them.
+  bool reversed_ = false;
+  bool concealed_ = false;
+  uint8_t concealedForeground_ = 7;
 };
 
 }  // namespace mm

@@ -1,0 +1,17 @@
+#pragma once
+// Code page 437, the PC's character set, against Unicode: how a screen byte is drawn on a
+// UTF-8 terminal and which byte a typed character stands for.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace mm {
+
+// The code point a byte shows as (glyphs for the control bytes too; 0 shows as a blank).
+char32_t Cp437ToUnicode(uint8_t byte);
+// The UTF-8 bytes that draw a screen byte.
+std::string_view Cp437ToUtf8(uint8_t byte);
+// The screen byte for a code point, when code page 437 has one (never a control byte).
+std::optional<uint8_t> Cp437FromUnicode(char32_t codePoint);
+
+}  // namespace mm
