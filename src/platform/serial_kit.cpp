@@ -1,11 +1,20 @@
 #include "platform/serial_kit.h"
 
 namespace mm {
+namespace {
+
+// Input beyond this stays in the kernel (and so with the sender) until the door reads it.
+constexpr std::size_t kPendingLimit = 4096;
+// Upper bound on what one purge throws away, so a flooding caller cannot hold the door.
+constexpr int kPurgeRounds = 16;
+
+}  // namespace
 
 void SerialKit::PortOpen(int port, int16_t& status, int /*dataFormat*/, int /*parity*/,
                          int32_t /*speed*/, int /*flow*/, int fossil) {
   PortClose();
   lost_ = false;
+  delivered_ = false;
   if (factory_) backend_ = factory_(port, fossil != 0);
   if (fossil != 0) status = backend_ ? kFossilAnswer : 0;
 }
@@ -19,12 +28,16 @@ void SerialKit::PortClose() {
 bool SerialKit::Fill() {
   if (!backend_) return true;
   if (lost_) return false;
+  if (pending_.size() >= kPendingLimit) return true;
   if (!backend_->Receive(pending_)) lost_ = true;
   return !lost_;
 }
 
 void SerialKit::PurgeInput() {
-  Fill();
+  for (int round = 0; round < kPurgeRounds; ++round) {
+    pending_.clear();
+    if (!Fill() || pending_.empty()) break;
+  }
   pending_.clear();
 }
 
@@ -71,12 +84,9 @@ std::string SerialKit::TakePendingInput() {
 }
 
 void SerialKit::RaiseCarrierLost() {
-  if (!eventEnabled_ || inHandler_ || !handler_) return;
-  inHandler_ = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{inHandler_};
+  // Once per opening: the handler's own output to the gone caller fails again.
+  if (!eventEnabled_ || delivered_ || !handler_) return;
+  delivered_ = true;
   handler_();
 }
 

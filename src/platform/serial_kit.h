@@ -61,7 +61,7 @@ class SerialKit {
   std::string pending_;
   std::function<void()> handler_;
   bool eventEnabled_ = false;
-  bool inHandler_ = false;
+  bool delivered_ = false;  // the event has run for this opening of the port
   bool lost_ = false;
 };
 

@@ -1,0 +1,94 @@
+#include "platform/fd_io.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace mm {
+namespace {
+
+constexpr std::size_t kChunk = 4096;  // at most one pipe buffer page, so a write never stalls
+constexpr int kWatchMillis = 1000;
+
+// 0 nothing readable, 1 readable (data or end), -1 descriptor unusable.
+int PollNow(int fd, short events) {
+  pollfd p{fd, events, 0};
+  for (;;) {
+    int n = poll(&p, 1, 0);
+    if (n >= 0) {
+      if (p.revents & POLLNVAL) return -1;
+      return n > 0 ? 1 : 0;
+    }
+    if (errno != EINTR) return -1;
+  }
+}
+
+}  // namespace
+
+bool ReadAvailable(int fd, std::string& out, std::size_t limit) {
+  char buffer[kChunk];
+  std::size_t taken = 0;
+  while (taken < limit) {
+    int ready = PollNow(fd, POLLIN);
+    if (ready < 0) return false;
+    if (ready == 0) return true;
+    ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - taken));
+    if (n > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+      taken += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+  }
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes, const std::function<bool()>& dropped) {
+  bool socket = IsSocket(fd);
+  while (!bytes.empty()) {
+    if (dropped && dropped()) return false;
+    pollfd p{fd, POLLOUT, 0};
+    int ready = poll(&p, 1, kWatchMillis);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    if (p.revents & POLLNVAL) return false;
+    std::size_t size = std::min(bytes.size(), kChunk);
+    ssize_t n = socket ? send(fd, bytes.data(), size, MSG_NOSIGNAL | MSG_DONTWAIT)
+                       : write(fd, bytes.data(), size);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    return false;
+  }
+  return true;
+}
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool IsOpenDescriptor(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
+
+termios RawCallerSettings(termios settings) {
+  settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                             ICRNL | IXON | IXOFF | IUCLC | IMAXBEL);
+  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  settings.c_cflag |= CS8 | CREAD;
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  return settings;
+}
+
+}  // namespace mm

@@ -1,0 +1,41 @@
+#pragma once
+// The caller on a telnet socket: a DOOR32.SYS board's inherited socket or a connection the
+// door made back to the board. Telnet commands are taken out of the input; 0xFF is escaped.
+#include <memory>
+#include <string>
+
+#include "platform/line_backend.h"
+#include "platform/telnet_codec.h"
+
+namespace mm {
+
+class TelnetLine final : public LineBackend {
+ public:
+  // `ownsSocket`: the door opened the connection and closes it at Close. A socket the
+  // board handed over is left open (closing it could hang the caller up).
+  TelnetLine(int fd, bool ownsSocket);
+  ~TelnetLine() override;
+  TelnetLine(const TelnetLine&) = delete;
+  TelnetLine& operator=(const TelnetLine&) = delete;
+
+  bool Receive(std::string& out) override;
+  bool Send(std::string_view bytes) override;
+  bool CarrierPresent() override;
+  int ReadDescriptor() const override { return fd_; }
+  bool Inherited() const override { return true; }
+  void SetTransferMode(bool on) override { decoder_.SetTransferMode(on); }
+  void Close() override;
+
+ private:
+  void Pump();
+
+  int fd_;
+  bool ownsSocket_;
+  TelnetDecoder decoder_;
+  std::string wire_;
+  std::string arrived_;
+  bool lost_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace mm
