@@ -1,0 +1,16 @@
+#pragma once
+// The gallery as the door last read it: three parallel tables of slot texts, indexed 1 to 80.
+#include <array>
+#include <string>
+
+namespace mm {
+
+inline constexpr int kGallerySlots = 80;
+
+struct Gallery {
+  // Index 0 is unused so that slot n is entry n.
+  std::array<std::string, kGallerySlots + 1> names, passwords, votes;
+  int loadedCount = 0;  // records of the last load that fit the tables (0 to 80)
+};
+
+}  // namespace mm

@@ -1,0 +1,53 @@
+#pragma once
+// Where the gallery's files live and the lock that lets several nodes share them.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace mm {
+
+inline constexpr std::string_view kGalleryFileName = "mural.dat";
+inline constexpr std::string_view kGalleryBackupName = "Muralbak.dat";
+inline constexpr std::string_view kVotersFileName = "voters.dat";
+inline constexpr std::string_view kIntrusionLogName = "MURAL.KIK";
+inline constexpr std::string_view kGalleryLockName = "mural.lck";
+
+// Location codes reported with a failure of the gallery's files.
+enum GalleryLocation : int16_t {
+  kLocEnsureGallery = 100,
+  kLocLoadGallery = 110,
+  kLocAppendEntry = 120,
+  kLocRecordVote = 130,
+  kLocVoters = 140,
+  kLocIntrusionLog = 150,
+  kLocGalleryLock = 160,
+  kLocPicture = 170,
+};
+
+// A gallery file name in `dir`: the existing entry whatever its case, else as spelt.
+std::filesystem::path GalleryPath(const std::filesystem::path& dir, std::string_view name);
+
+// Holds the gallery lock of `dir` for its lifetime: shared for readers, exclusive for every
+// read-modify-write. The lock is a whole-file fcntl lock on the lock file, so it is
+// released by the kernel if the process dies.
+class GalleryLock {
+ public:
+  enum Mode { kShared, kExclusive };
+  GalleryLock(const std::filesystem::path& dir, Mode mode);
+  ~GalleryLock();
+  GalleryLock(const GalleryLock&) = delete;
+  GalleryLock& operator=(const GalleryLock&) = delete;
+  Mode mode() const { return mode_; }
+
+ private:
+  int fd_ = -1;
+  Mode mode_;
+};
+
+// Whole-file helpers that report failures as DoorError with `location`.
+// The file's bytes, or "" when it does not exist.
+std::string ReadIfPresent(const std::filesystem::path& path, int16_t location);
+// Appends the bytes in one write and flushes them; creates the file when missing.
+void AppendAndFlush(const std::filesystem::path& path, std::string_view bytes, int16_t location);
+
+}  // namespace mm

@@ -1,0 +1,71 @@
+#include "mural/gallery_items.h"
+
+namespace mm {
+
+ItemReader::ItemReader(std::string_view bytes) : bytes_(bytes) {
+  auto end = bytes_.find('\x1a');
+  if (end != std::string_view::npos) bytes_ = bytes_.substr(0, end);
+}
+
+bool ItemReader::AtEnd() const {
+  return bytes_.find_first_not_of(" \r\n", pos_) == std::string_view::npos;
+}
+
+void ItemReader::ConsumeSeparator() {
+  if (pos_ >= bytes_.size()) return;
+  char c = bytes_[pos_];
+  if (c == ',' || c == '\n') {
+    ++pos_;
+  } else if (c == '\r') {
+    ++pos_;
+    if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+  }
+}
+
+std::string ItemReader::Next() {
+  while (pos_ < bytes_.size() && bytes_[pos_] == ' ') ++pos_;
+  if (pos_ >= bytes_.size()) return {};
+  if (bytes_[pos_] == '"') {
+    std::size_t close = bytes_.find('"', pos_ + 1);
+    if (close == std::string_view::npos) close = bytes_.size();
+    std::string item(bytes_.substr(pos_ + 1, close - pos_ - 1));
+    pos_ = std::min(close + 1, bytes_.size());
+    while (pos_ < bytes_.size() && bytes_[pos_] == ' ') ++pos_;
+    ConsumeSeparator();
+    return item;
+  }
+  std::size_t end = bytes_.find_first_of(",\r\n", pos_);
+  if (end == std::string_view::npos) end = bytes_.size();
+  std::string item(bytes_.substr(pos_, end - pos_));
+  pos_ = end;
+  ConsumeSeparator();
+  return item;
+}
+
+std::vector<GalleryRecord> ParseGalleryRecords(std::string_view bytes) {
+  ItemReader reader(bytes);
+  std::vector<GalleryRecord> records;
+  while (!reader.AtEnd()) {
+    GalleryRecord record;
+    record.name = reader.Next();
+    record.password = reader.Next();
+    record.votes = reader.Next();
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+std::vector<std::string> ParseItems(std::string_view bytes) {
+  ItemReader reader(bytes);
+  std::vector<std::string> items;
+  while (!reader.AtEnd()) items.push_back(reader.Next());
+  return items;
+}
+
+std::string FormatRecord(const GalleryRecord& record) {
+  return "\"" + record.name + "\",\"" + record.password + "\",\"" + record.votes + "\"\r\n";
+}
+
+std::string FormatQuotedLine(std::string_view item) { return "\"" + std::string(item) + "\"\r\n"; }
+
+}  // namespace mm

@@ -1,0 +1,31 @@
+#pragma once
+// Reading and changing the gallery file. Every change runs under the exclusive gallery lock;
+// the *Held forms are for callers that already hold it and must do more under the same lock.
+#include <string_view>
+
+#include "lintel/record/door.h"
+#include "mural/gallery.h"
+#include "mural/gallery_files.h"
+
+namespace mm {
+
+// Creates an empty gallery file when there is none; an existing one is left alone.
+void EnsureGalleryFile(Door& door);
+
+// Reads the gallery file into the tables (records past the 80th are not shown) and sets
+// loadedCount. Entries past the records read keep what they held.
+void LoadGallery(Door& door, Gallery& gallery);
+
+// Appends a record with "0" votes. Returns its slot number (the record count of the file
+// afterwards), or 0 when the gallery already holds 80 records and nothing was written.
+int AppendEntry(Door& door, std::string_view menuName, std::string_view password);
+int AppendEntryHeld(Door& door, std::string_view menuName, std::string_view password,
+                    const GalleryLock& held);
+
+// Adds one vote to record `slot`, refreshing the tables from the file on the way. The file
+// is rewritten through the backup file and renamed over the gallery file in one step.
+// Returns false when the file holds no such record (nothing changes then).
+bool RecordVote(Door& door, Gallery& gallery, int slot);
+bool RecordVoteHeld(Door& door, Gallery& gallery, int slot, const GalleryLock& held);
+
+}  // namespace mm

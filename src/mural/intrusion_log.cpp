@@ -1,0 +1,32 @@
+#include "mural/intrusion_log.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "mural/gallery_files.h"
+#include "mural/number_text.h"
+
+namespace mm {
+
+std::string IntrusionEntry(std::string_view userName, std::string_view lastInput,
+                           const ClockReading& when) {
+  std::string upper(lastInput);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d at: %02d:%02d:%02d", when.month, when.day,
+                when.year, when.hour, when.minute, when.second);
+  return "\r\n" + std::string(userName) +
+         " may have attemped enter your system illegally by entering this command,   " + upper +
+         "\r\nThis happened on " + stamp + "\r\n";
+}
+
+std::string FailedPasswordEntry(std::string_view firstName, double slotValue) {
+  return "\r\n" + std::string(firstName) + "  failed password request for file number " +
+         LoggedNumber(slotValue) + "\r\n";
+}
+
+void AppendToIntrusionLog(Door& door, std::string_view entry) {
+  AppendAndFlush(GalleryPath(door.directory, kIntrusionLogName), entry, kLocIntrusionLog);
+}
+
+}  // namespace mm

@@ -1,0 +1,20 @@
+#pragma once
+// The list of callers who have voted: one vote per name, ever.
+#include <string_view>
+
+#include "lintel/record/door.h"
+#include "mural/gallery.h"
+
+namespace mm {
+
+// Whether `userName` appears in the voters list (exactly, case counts). A missing list
+// means nobody has voted.
+bool HasVoted(Door& door, std::string_view userName);
+
+enum class VoteOutcome { kRecorded, kAlreadyVoted, kNoSuchSlot };
+
+// Checks the list, adds the vote and appends the caller's UserName, all under one exclusive
+// lock, so a name votes once even when two nodes try at the same moment.
+VoteOutcome CastVote(Door& door, Gallery& gallery, int slot);
+
+}  // namespace mm

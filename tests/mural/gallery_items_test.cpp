@@ -1,0 +1,67 @@
+#include "mural/gallery_items.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace mm {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+struct ItemCase {
+  const char* label;
+  std::string bytes;
+  std::vector<std::string> items;
+};
+
+class ItemReaderTest : public ::testing::TestWithParam<ItemCase> {};
+
+TEST_P(ItemReaderTest, ReadsItems) {
+  EXPECT_THAT(ParseItems(GetParam().bytes), ElementsAreArray(GetParam().items));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ItemReaderTest,
+    ::testing::Values(
+        ItemCase{"Empty", "", {}}, ItemCase{"OnlyLineEnds", "\r\n\r\n  \r\n", {}},
+        ItemCase{"QuotedComma", "\"Hello, World\",\"pw\",\"9\"\r\n", {"Hello, World", "pw", "9"}},
+        ItemCase{"BlanksAroundQuoted", "  \"a\"  ,\"b\"   \r\n", {"a", "b"}},
+        ItemCase{"Unquoted", "one,two\r\nthree\n", {"one", "two", "three"}},
+        ItemCase{"LineEndsAreSeparators", "\"a\"\r\n\"b\"\n\"c\"", {"a", "b", "c"}},
+        ItemCase{"QuotedRunsOverLineEnd", "\"a\r\nb\",c", {"a\r\nb", "c"}},
+        ItemCase{"StopsAtCtrlZ", "\"a\",\"b\"\r\n\x1a\"c\"\r\n", {"a", "b"}},
+        ItemCase{"UnclosedQuote", "\"abc", {"abc"}},
+        // A quote inside a name was written unescaped: the record falls apart on reading.
+        ItemCase{"StrayQuoteSplits", "\"a\"b\",\"pw\",\"0\"\r\n", {"a", "b\"", "pw", "0"}}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+TEST(GalleryRecordsTest, GroupsItemsInThreesAndFillsAShortLastRecord) {
+  auto records = ParseGalleryRecords("\"A, B\",\"p\",\"1\"\r\n\"C\",\"q\"\r\n");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].name, "A, B");
+  EXPECT_EQ(records[0].password, "p");
+  EXPECT_EQ(records[0].votes, "1");
+  EXPECT_EQ(records[1].name, "C");
+  EXPECT_EQ(records[1].password, "q");
+  EXPECT_EQ(records[1].votes, "");
+}
+
+TEST(GalleryRecordsTest, StrayQuoteShiftsTheFollowingFields) {
+  auto records = ParseGalleryRecords("\"a\"b\",\"pw\",\"0\"\r\n\"Next\",\"x\",\"2\"\r\n");
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].votes, "pw");
+  EXPECT_EQ(records[1].name, "0");
+  EXPECT_EQ(records[1].password, "Next");
+}
+
+TEST(GalleryRecordsTest, WritesQuotedFieldsWithCrLf) {
+  EXPECT_EQ(FormatRecord({"Sun, set", "pw", "0"}), "\"Sun, set\",\"pw\",\"0\"\r\n");
+  EXPECT_EQ(FormatQuotedLine("Ann Lee"), "\"Ann Lee\"\r\n");
+  auto back = ParseGalleryRecords(FormatRecord({"Sun, set", "pw", "0"}));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].name, "Sun, set");
+}
+
+}  // namespace
+}  // namespace mm
