@@ -120,6 +120,9 @@ DecodedKey DecodeCsi(std::string_view bytes, bool noMoreComing) {
       inFirst = false;
     } else if (c >= 0x40 && c <= 0x7E) {
       if (c == '~') return Known(TildeScan(firstNumber), i + 1);
+      // Keys put 1 or nothing first (modifiers follow); a larger number is a report such
+      // as a cursor position, not a key.
+      if (firstNumber > 1) return Swallow(i + 1);
       return Known(LetterScan(static_cast<char>(c)), i + 1);
     } else {
       return Swallow(i);  // broken off; the byte that broke it is a key of its own
