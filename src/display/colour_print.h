@@ -10,9 +10,8 @@ namespace mm {
 
 // Prints `text` to the caller (through the serial kit) and to the local screen.
 // With caseMode 1/-1 the converted text is stored back into `text`.
-void ColourPrint(Door& door, std::string& text, int foreground, int background, int blink,
-                 int beep, int row, int column, int newLine, int centre, int caseMode,
-                 int useCodes);
+void ColourPrint(Door& door, std::string& text, int foreground, int background, int blink, int beep,
+                 int row, int column, int newLine, int centre, int caseMode, int useCodes);
 // The same for a text the caller does not need back.
 void ColourPrint(Door& door, std::string_view text, int foreground, int background, int blink,
                  int beep, int row, int column, int newLine, int centre, int caseMode,

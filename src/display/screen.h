@@ -17,9 +17,10 @@ struct SavedScreen {
 };
 
 // Clears both screens to `background` (brought into 0..7 in the caller's variable), homes the
-// tracked cursor, redraws the status area.
+// tracked cursor, redraws the status area. A constant or temporary background takes the
+// second form, which leaves it as it is.
 void ClearScreen(Door& door, int& background);
-void ClearScreen(Door& door, int background);
+void ClearScreen(Door& door, const int& background);
 void CLREOL(Door& door, int row, int column, int background);
 void BOXIT(Door& door, int top, int left, int bottom, int right, int style, int frameForeground,
            int frameBackground, int fillForeground, int fillBackground, int fillCharacter,
