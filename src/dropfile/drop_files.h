@@ -7,10 +7,16 @@
 
 namespace mm {
 
+// The format a drop-file path names by its end (upper case), or kDropNone.
+int DropFileKindForPath(const std::string& dropFilePath);
+// GTUSER.BBS takes its port and node from configuration lines 5 and 6, read by the
+// start-up before ReadDropFile.
+bool DropFileIsGtUser(const std::string& dropFilePath);
+
 // Chooses the reader by the end of DropFilePath and runs it. Ends the program with the
 // configuration error when no format matches.
 void ReadDropFile(Door& door);
-// Runs the writer of DropFileKind.
+// Runs the writer of DropFileKind; shows the writing error when no format was read.
 void WriteDropFile(Door& door);
 // The existence check with "Error reading System File!!" and error 53 at `location`.
 void CheckDropFile(Door& door, const std::string& dosPath, int16_t location);
