@@ -70,7 +70,9 @@ TEST_P(DoorSysLength, DirectoriesDecideHowManyLinesGoBack) {
   auto written = SplitDosText(ReadBytes(t.dir / "DOOR.SYS"));
   ASSERT_EQ(static_cast<int>(written.size()), c.linesWritten);
   EXPECT_EQ(written[31], c.linesRead >= 32 ? "32" : "");
-  if (c.linesWritten == 52) EXPECT_EQ(written[51], "52");
+  if (c.linesWritten == 52) {
+    EXPECT_EQ(written[51], "52");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, DoorSysLength,
