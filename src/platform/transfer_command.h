@@ -11,10 +11,10 @@
 namespace mm {
 
 struct ReceiverInvocation {
-  char protocol = 0;               // 'X', 'Y' or 'Z'
-  std::string fileName;            // the name in the command text, checked to be a plain name
-  std::vector<std::string> argv;   // argv[0] is the receiver, looked up on PATH
-  bool discardMessages = false;    // "> NUL": the receiver's own messages go to /dev/null
+  char protocol = 0;              // 'X', 'Y' or 'Z'
+  std::string fileName;           // the name in the command text, checked to be a plain name
+  std::vector<std::string> argv;  // argv[0] is the receiver, looked up on PATH
+  bool discardMessages = false;   // "> NUL": the receiver's own messages go to /dev/null
 };
 
 // The receiver's arguments for a command text, or nothing when the text is not one of the

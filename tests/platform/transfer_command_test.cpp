@@ -18,15 +18,28 @@ struct AcceptedCase {
 
 TEST(ReceiverArgumentsTest, TheDoorsCommandLinesBecomeRestrictedReceivers) {
   const std::vector<AcceptedCase> cases = {
-      {"dsz port 2 pB4096 rx -c SUNSET> NUL", 'X', "SUNSET",
-       {"rx", "--restricted", "--restricted", "-c", "--", "SUNSET"}, true},
-      {"dsz port 1 rb -c -k SUNSET> NUL", 'Y', "SUNSET", {"rb", "--restricted", "--restricted"}, true},
-      {"dsz port 4 ha bo pB4096 estimate 0 z rz my_pic1> NUL", 'Z', "my_pic1",
-       {"rz", "--restricted", "--restricted"}, true},
+      {"dsz port 2 pB4096 rx -c SUNSET> NUL",
+       'X',
+       "SUNSET",
+       {"rx", "--restricted", "--restricted", "-c", "--", "SUNSET"},
+       true},
+      {"dsz port 1 rb -c -k SUNSET> NUL",
+       'Y',
+       "SUNSET",
+       {"rb", "--restricted", "--restricted"},
+       true},
+      {"dsz port 4 ha bo pB4096 estimate 0 z rz my_pic1> NUL",
+       'Z',
+       "my_pic1",
+       {"rz", "--restricted", "--restricted"},
+       true},
       {"dsz port 12 rb -c -k A", 'Y', "A", {"rb", "--restricted", "--restricted"}, false},
       // A name that looks like an option stays a name.
-      {"dsz port 2 pB4096 rx -c -U> NUL", 'X', "-U",
-       {"rx", "--restricted", "--restricted", "-c", "--", "-U"}, true},
+      {"dsz port 2 pB4096 rx -c -U> NUL",
+       'X',
+       "-U",
+       {"rx", "--restricted", "--restricted", "-c", "--", "-U"},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

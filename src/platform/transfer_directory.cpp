@@ -1,0 +1,122 @@
+#include "platform/transfer_directory.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace mm {
+namespace {
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// An exclusive flock on the directory itself; -1 when another process holds it.
+int LockDirectory(const std::filesystem::path& dir, bool wait) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+UploadDirectory::UploadDirectory(const std::filesystem::path& gallery) {
+  // A cleaner on another node may take a directory between mkdtemp and our lock; then the
+  // directory is gone by the time we hold it, and we simply make another.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string pattern = (gallery / (std::string(kUploadDirectoryPrefix) + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    int fd = LockDirectory(pattern, true);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      path_ = pattern;
+      lockFd_ = fd;
+      return;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  errno = EAGAIN;
+}
+
+UploadDirectory::UploadDirectory(UploadDirectory&& other) noexcept
+    : path_(std::exchange(other.path_, {})), lockFd_(std::exchange(other.lockFd_, -1)) {}
+
+UploadDirectory& UploadDirectory::operator=(UploadDirectory&& other) noexcept {
+  if (this != &other) {
+    Remove();
+    path_ = std::exchange(other.path_, {});
+    lockFd_ = std::exchange(other.lockFd_, -1);
+  }
+  return *this;
+}
+
+void UploadDirectory::Remove() {
+  if (!path_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);  // never follows links
+    path_.clear();
+  }
+  if (lockFd_ >= 0) {
+    ::close(lockFd_);
+    lockFd_ = -1;
+  }
+}
+
+void CleanStaleUploadDirectories(const std::filesystem::path& gallery) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> stale;
+  for (const auto& entry : std::filesystem::directory_iterator(gallery, ec)) {
+    std::string name = entry.path().filename().string();
+    if (!name.starts_with(kUploadDirectoryPrefix)) continue;
+    if (!entry.is_directory(ec) || entry.is_symlink(ec)) continue;
+    stale.push_back(entry.path());
+  }
+  for (const auto& dir : stale) {
+    int fd = LockDirectory(dir, false);
+    if (fd < 0) continue;  // a live transfer on another node
+    std::filesystem::remove_all(dir, ec);
+    ::close(fd);
+  }
+}
+
+ReceivedFile ChooseReceivedFile(const std::filesystem::path& directory, std::string_view uploadName,
+                                int64_t sizeLimit) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> entries;
+  std::filesystem::path named;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+    entries.push_back(entry.path());
+    if (SameNameIgnoringCase(entry.path().filename().string(), uploadName)) named = entry.path();
+  }
+  if (named.empty()) {
+    if (entries.empty()) return {ReceivedFileChoice::kNothing, {}};
+    if (entries.size() > 1) return {ReceivedFileChoice::kSeveral, {}};
+    named = entries.front();
+  }
+  struct stat st {};
+  if (::lstat(named.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return {ReceivedFileChoice::kNotRegular, {}};
+  }
+  if (st.st_size > sizeLimit) return {ReceivedFileChoice::kTooLarge, {}};
+  return {ReceivedFileChoice::kChosen, named};
+}
+
+}  // namespace mm

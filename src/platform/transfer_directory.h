@@ -1,0 +1,53 @@
+#pragma once
+// The private directory one upload is received into, under the gallery directory, and the
+// choice of the received file inside it.
+//
+// The directory is created mode 0700 with a recognisable name (".upload-XXXXXX") and held
+// under an flock for as long as this object lives, so that a door starting on another node
+// can tell a live transfer from one left behind by a killed door.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace mm {
+
+class UploadDirectory {
+ public:
+  UploadDirectory() = default;
+  // Creates a fresh private directory under `gallery`; check Valid() (errno tells why not).
+  explicit UploadDirectory(const std::filesystem::path& gallery);
+  UploadDirectory(UploadDirectory&& other) noexcept;
+  UploadDirectory& operator=(UploadDirectory&& other) noexcept;
+  UploadDirectory(const UploadDirectory&) = delete;
+  UploadDirectory& operator=(const UploadDirectory&) = delete;
+  ~UploadDirectory() { Remove(); }
+
+  bool Valid() const { return !path_.empty(); }
+  const std::filesystem::path& Path() const { return path_; }
+  // Removes the directory and whatever it holds; safe to call more than once.
+  void Remove();
+
+ private:
+  std::filesystem::path path_;
+  int lockFd_ = -1;
+};
+
+inline constexpr std::string_view kUploadDirectoryPrefix = ".upload-";
+
+// Removes the private directories under `gallery` that no running door holds.
+void CleanStaleUploadDirectories(const std::filesystem::path& gallery);
+
+enum class ReceivedFileChoice { kChosen, kNothing, kSeveral, kNotRegular, kTooLarge };
+
+struct ReceivedFile {
+  ReceivedFileChoice choice = ReceivedFileChoice::kNothing;
+  std::filesystem::path path;  // set when chosen
+};
+
+// The file named `uploadName` (without regard to case), or else the only entry received.
+// Symbolic links and anything else that is not a regular file are refused, and so is a
+// file larger than `sizeLimit` bytes.
+ReceivedFile ChooseReceivedFile(const std::filesystem::path& directory, std::string_view uploadName,
+                                int64_t sizeLimit);
+
+}  // namespace mm

@@ -1,0 +1,312 @@
+#include "platform/transfer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/door_error.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace mm {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The door's end of a socket pair as a caller line.
+class SocketLine final : public LineBackend {
+ public:
+  explicit SocketLine(int fd) : fd_(fd) {}
+  ~SocketLine() override { Close(); }
+  bool Receive(std::string& out) override {
+    char buffer[4096];
+    for (;;) {
+      ssize_t got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0) {
+        out.append(buffer, static_cast<std::size_t>(got));
+        continue;
+      }
+      if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+      carrier_ = false;
+      return false;
+    }
+  }
+  bool Send(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent <= 0) return carrier_ = false;
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+  }
+  bool CarrierPresent() override { return carrier_; }
+  int ReadDescriptor() const override { return fd_; }
+  bool Inherited() const override { return true; }
+  void SetTransferMode(bool on) override { transferMode = on; }
+  void Close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  bool transferMode = false;
+
+ private:
+  int fd_;
+  bool carrier_ = true;
+};
+
+std::string RandomBytes(std::size_t size) {
+  std::mt19937 gen(static_cast<unsigned>(size));
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(gen() & 0xFF);
+  return bytes;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool NoChildrenLeft() {
+  int status = 0;
+  return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
+}
+
+// A caller: an lrzsz sender on the far end of the line, or nothing when no sender is given.
+class TransferFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    callerEnd_ = pair[1];
+    auto backend = std::make_unique<SocketLine>(pair[0]);
+    socketLine_ = backend.get();
+    auto* slot = new std::unique_ptr<LineBackend>(std::move(backend));
+    kit_.SetFactory([slot](int, bool) {
+      auto b = std::move(*slot);
+      delete slot;
+      return b;
+    });
+    int16_t status = 0;
+    kit_.PortOpen(1, status, 0, 0, 0, 0, 1);
+    fs::create_directory(senderDir_ / "sub");
+    std::ofstream(gallery_ / "mural.dat") << "\"gallery\",\"pw\",\"0\"\r\n";
+  }
+  void TearDown() override {
+    if (callerEnd_ >= 0) ::close(callerEnd_);
+    if (sender_ > 0) {
+      ::kill(sender_, SIGKILL);
+      ::waitpid(sender_, nullptr, 0);
+    }
+  }
+
+  // Starts `argv` (sz, sb, sx) in the sender's directory with the caller's end as its line.
+  void StartSender(const std::vector<std::string>& argv, const std::string& workDir = ".") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, callerEnd_, 0);
+    posix_spawn_file_actions_adddup2(&actions, callerEnd_, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, (senderDir_.path() / workDir).c_str());
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ASSERT_EQ(posix_spawnp(&sender_, args[0], &actions, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  // The caller's end closes as the sender dies.
+  void HangUp() {
+    ::close(callerEnd_);
+    callerEnd_ = -1;
+    ::kill(sender_, SIGKILL);
+    WaitSender();
+  }
+
+  int WaitSender() {
+    int status = -1;
+    ::waitpid(sender_, &status, 0);
+    sender_ = -1;
+    return status;
+  }
+
+  TransferResult Receive(
+      const std::string& command, int64_t sizeLimit = 1024 * 1024,
+      std::function<void()> watch = [] {}) {
+    TransferRequest request{command, gallery_.path(), sizeLimit, 600};
+    return ReceiveUpload(kit_, clock_, request, watch);
+  }
+
+  bool OnlyMuralDatInGallery() {
+    return Entries(gallery_.path()) == std::vector<std::string>{"mural.dat"} &&
+           ReadAll(gallery_ / "mural.dat") == "\"gallery\",\"pw\",\"0\"\r\n";
+  }
+
+  test::TempDir gallery_;
+  test::TempDir senderDir_;
+  SystemClock clock_;
+  SerialKit kit_;
+  SocketLine* socketLine_ = nullptr;
+  int callerEnd_ = -1;
+  pid_t sender_ = -1;
+};
+
+struct ProtocolCase {
+  std::string command;
+  std::string sender;
+  std::size_t size;
+};
+
+class ProtocolTest : public TransferFixture, public ::testing::WithParamInterface<ProtocolCase> {};
+
+TEST_P(ProtocolTest, DeliversTheFileByteForByteUnderTheUploadName) {
+  std::string content = RandomBytes(GetParam().size);
+  std::ofstream(senderDir_ / "sunset", std::ios::binary) << content;
+  StartSender({GetParam().sender, "sunset"});
+  TransferResult result = Receive(GetParam().command);
+  EXPECT_EQ(WaitSender(), 0);
+  ASSERT_EQ(result.outcome, TransferOutcome::kReceived);
+  EXPECT_EQ(result.receivedFile.parent_path(), result.directory.Path());
+  EXPECT_EQ(ReadAll(result.receivedFile), content);
+  EXPECT_FALSE(socketLine_->transferMode);
+
+  ASSERT_TRUE(MoveReceivedFile(result, gallery_ / "SUNSET"));
+  EXPECT_EQ(ReadAll(gallery_ / "SUNSET"), content);
+  EXPECT_EQ(Entries(gallery_.path()), (std::vector<std::string>{"SUNSET", "mural.dat"}));
+  EXPECT_TRUE(NoChildrenLeft());
+}
+
+// XMODEM pads the last block, so its file is a whole number of blocks.
+INSTANTIATE_TEST_SUITE_P(
+    LrzszSenders, ProtocolTest,
+    ::testing::Values(ProtocolCase{"dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL", "sz",
+                                   70001},
+                      ProtocolCase{"dsz port 1 rb -c -k SUNSET> NUL", "sb", 70001},
+                      ProtocolCase{"dsz port 1 pB4096 rx -c SUNSET> NUL", "sx", 128 * 300}));
+
+TEST_F(TransferFixture, HostileNamesChangeNothingOutsideThePrivateDirectory) {
+  std::ofstream(senderDir_ / "mural.dat") << "hostile";
+  StartSender({"sz", "mural.dat"});
+  TransferResult result = Receive("dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL");
+  WaitSender();
+  ASSERT_EQ(result.outcome, TransferOutcome::kReceived);
+  EXPECT_EQ(result.receivedFile.parent_path(), result.directory.Path());
+  EXPECT_EQ(ReadAll(result.receivedFile), "hostile");
+  result.directory.Remove();
+  EXPECT_TRUE(OnlyMuralDatInGallery());
+}
+
+TEST_F(TransferFixture, AParentPathOfferIsRefused) {
+  std::ofstream(senderDir_ / "x") << "escape";
+  StartSender({"sz", "--full-path", "../x"}, "sub");
+  TransferResult result = Receive("dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL");
+  HangUp();
+  EXPECT_NE(result.outcome, TransferOutcome::kReceived);
+  EXPECT_TRUE(OnlyMuralDatInGallery());
+  EXPECT_EQ(Entries(senderDir_.path()), (std::vector<std::string>{"sub", "x"}));
+  EXPECT_TRUE(fs::is_empty(senderDir_ / "sub"));
+}
+
+TEST_F(TransferFixture, AFileOverTheLimitIsRefusedAndNothingIsKept) {
+  std::ofstream(senderDir_ / "sunset", std::ios::binary) << RandomBytes(50000);
+  StartSender({"sz", "sunset"});
+  TransferResult result = Receive("dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL", 20000);
+  WaitSender();
+  EXPECT_NE(result.outcome, TransferOutcome::kReceived);
+  EXPECT_FALSE(result.directory.Valid());
+  EXPECT_TRUE(OnlyMuralDatInGallery());
+  EXPECT_TRUE(NoChildrenLeft());
+}
+
+TEST_F(TransferFixture, AHangUpMidTransferIsReportedAndTheReceiverReaped) {
+  std::ofstream(senderDir_ / "sunset", std::ios::binary) << RandomBytes(4 * 1024 * 1024);
+  StartSender({"sz", "sunset"});
+  bool hungUp = false;
+  auto hangUpOnceDataArrives = [&] {
+    if (hungUp) return;
+    for (const auto& entry : fs::recursive_directory_iterator(gallery_.path())) {
+      if (entry.is_regular_file() && entry.path().filename() == "sunset" && entry.file_size() > 0) {
+        HangUp();
+        hungUp = true;
+        return;
+      }
+    }
+  };
+  TransferResult result = Receive("dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL",
+                                  8 * 1024 * 1024, hangUpOnceDataArrives);
+  EXPECT_TRUE(hungUp);
+  EXPECT_EQ(result.outcome, TransferOutcome::kCarrierLost);
+  EXPECT_TRUE(OnlyMuralDatInGallery());
+  EXPECT_TRUE(NoChildrenLeft());
+}
+
+TEST_F(TransferFixture, WhatTheWatchThrowsEndsTheTransferCleanly) {
+  StartSender({"sleep", "30"});  // a caller that never sends
+  int calls = 0;
+  auto timeIsUp = [&] {
+    if (++calls == 2) throw DoorExit{};
+  };
+  EXPECT_THROW(Receive("dsz port 1 rb -c -k SUNSET> NUL", 1024, timeIsUp), DoorExit);
+  EXPECT_FALSE(socketLine_->transferMode);
+  EXPECT_TRUE(OnlyMuralDatInGallery());
+  ::kill(sender_, SIGKILL);
+  WaitSender();
+  EXPECT_TRUE(NoChildrenLeft());
+}
+
+TEST_F(TransferFixture, TheCallersTimeLimitEndsTheTransfer) {
+  StartSender({"sleep", "30"});
+  FakeClock fake(ClockReading{});
+  int calls = 0;
+  TransferRequest request{"dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL", gallery_.path(),
+                          1024, 5};
+  TransferResult result = ReceiveUpload(kit_, fake, request, [&] { ++calls; });
+  EXPECT_EQ(result.outcome, TransferOutcome::kTimedOut);
+  EXPECT_GE(calls, 5);  // the watch ran for every second of the wait
+  EXPECT_TRUE(OnlyMuralDatInGallery());
+}
+
+TEST_F(TransferFixture, AnUnknownCommandRunsNothing) {
+  TransferResult result = Receive("dsz port 1 rb -c -k ../x> NUL");
+  EXPECT_EQ(result.outcome, TransferOutcome::kRefused);
+  EXPECT_TRUE(OnlyMuralDatInGallery());
+  EXPECT_TRUE(NoChildrenLeft());
+}
+
+TEST(MoveReceivedFileTest, NeverReplacesAnExistingFile) {
+  test::TempDir gallery;
+  std::ofstream(gallery / "5") << "old picture";
+  TransferResult result;
+  result.outcome = TransferOutcome::kReceived;
+  result.directory = UploadDirectory(gallery.path());
+  result.receivedFile = result.directory.Path() / "SUNSET";
+  std::ofstream(result.receivedFile) << "new";
+
+  EXPECT_FALSE(MoveReceivedFile(result, gallery / "5"));
+  EXPECT_EQ(ReadAll(gallery / "5"), "old picture");
+  EXPECT_EQ(Entries(gallery.path()), std::vector<std::string>{"5"});
+}
+
+}  // namespace
+}  // namespace mm
