@@ -18,9 +18,13 @@ struct DoorSettings {
 };
 
 struct Door {
-  Door(Clock& clock, Environment& env, SerialKit& line, LocalConsole& console,
-       std::filesystem::path directory)
-      : clock(clock), env(env), line(line), console(console), directory(std::move(directory)) {}
+  Door(Clock& doorClock, Environment& environment, SerialKit& callerLine,
+       LocalConsole& localConsole, std::filesystem::path currentDirectory)
+      : clock(doorClock),
+        env(environment),
+        line(callerLine),
+        console(localConsole),
+        directory(std::move(currentDirectory)) {}
 
   DoorState state;
   Clock& clock;
