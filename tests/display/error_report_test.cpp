@@ -81,6 +81,7 @@ TEST(ReportRunTimeError, ShowsLocallyLogsAndEndsWithoutTellingTheCaller) {
   EXPECT_EQ(RowText(screen, 20, 20, 50), "File not found  Aborting.......");
   EXPECT_EQ(screen.At(20, 20).attr, 0x8C);
   EXPECT_EQ(screen.At(20, 36).attr, 0x0F);
+  EXPECT_EQ(t.console.Screen().TakeBells(), 1);
 }
 
 TEST(ReportRunTimeError, AppendsOldestFirstToAnExistingLogOfAnySpelling) {
