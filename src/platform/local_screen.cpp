@@ -7,7 +7,7 @@
 namespace mm {
 namespace {
 
-constexpr uint8_t kEscape = 27;
+constexpr uint8_t kEscapeByte = 27;
 constexpr int kMaxParameter = 9999;
 constexpr int kTabWidth = 8;
 
@@ -120,14 +120,14 @@ void LocalScreen::Write(std::string_view bytes) {
           case 13:
             column_ = 1;
             break;
-          case kEscape:
-            state_ = ParseState::kEscape;
+          case kEscapeByte:
+            state_ = ParseState::kAfterEscape;
             break;
         }
         ++i;
         continue;
       }
-      case ParseState::kEscape:
+      case ParseState::kAfterEscape:
         if (byte == '[') {
           state_ = ParseState::kCsi;
           ResetParameters();
@@ -137,7 +137,7 @@ void LocalScreen::Write(std::string_view bytes) {
           RunSequence(byte == '7' ? 's' : 'u');
           state_ = ParseState::kText;
           ++i;
-        } else if (byte == kEscape) {
+        } else if (byte == kEscapeByte) {
           ++i;
         } else {
           // Not a sequence this driver knows: the escape is dropped, the byte is text.
@@ -161,8 +161,8 @@ void LocalScreen::Write(std::string_view bytes) {
         } else if (byte >= 0x40 && byte <= 0x7E) {
           state_ = ParseState::kText;
           if (!ignoreSequence_) RunSequence(static_cast<char>(byte));
-        } else if (byte == kEscape) {
-          state_ = ParseState::kEscape;
+        } else if (byte == kEscapeByte) {
+          state_ = ParseState::kAfterEscape;
         } else {
           // A broken sequence ends here and the byte is handled as ordinary output.
           state_ = ParseState::kText;

@@ -82,7 +82,7 @@ class LocalScreen {
   int windowTop_ = 1, windowBottom_ = kRows;
   int bells_ = 0;
   // escape parsing
-  enum class ParseState { kText, kEscape, kCsi } state_ = ParseState::kText;
+  enum class ParseState { kText, kAfterEscape, kCsi } state_ = ParseState::kText;
   std::array<int, 16> params_{};
   int paramCount_ = 0;
   bool privateMarker_ = false;
