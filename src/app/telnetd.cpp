@@ -1,0 +1,25 @@
+// muralmaker-telnetd: try the door with any telnet client.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/launcher_options.h"
+#include "platform/launcher_server.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = mm::ParseLauncherOptions(args, error);
+  if (!options) {
+    std::fprintf(stderr, "muralmaker-telnetd: %s\n%s", error.c_str(), mm::kLauncherUsage);
+    return 2;
+  }
+  mm::Launcher launcher(*options);
+  if (!launcher.Listen(error)) {
+    std::fprintf(stderr, "muralmaker-telnetd: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "muralmaker-telnetd: listening on %s port %d, gallery %s\n",
+               options->bindAddress.c_str(), launcher.Port(), options->gallery.c_str());
+  return launcher.Serve();
+}
