@@ -8,6 +8,7 @@
 
 #include "lintel/record/door_state.h"
 #include "platform/clock.h"
+#include "platform/text_util.h"
 
 namespace mm {
 
@@ -18,10 +19,6 @@ inline constexpr int16_t kBadRecordNumber = 63;
 inline constexpr int16_t kFileNotFound = 53;
 inline constexpr int16_t kPathNotFound = 76;
 
-std::string TrimBlanks(std::string_view text);
-std::string TrimLeadingBlanks(std::string_view text);
-std::string TrimTrailingBlanks(std::string_view text);
-std::string UpperCase(std::string_view text);
 // The first n characters, the last n characters, n characters from a 1-based position;
 // short texts give what there is, as BASIC's LEFT$, RIGHT$ and MID$ do.
 std::string LeftText(std::string_view text, std::size_t n);

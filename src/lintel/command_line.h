@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/environment.h"
+#include "platform/text_util.h"
 
 namespace mm {
 
@@ -26,7 +27,5 @@ double LeadingNumber(std::string_view text);
 // overflow run-time error at `location`.
 int16_t WholeNumber16(double value, int16_t location);
 
-std::string UpperCase(std::string_view text);
-std::string TrimBlanks(std::string_view text);
 
 }  // namespace mm
