@@ -44,8 +44,14 @@ void SerialKit::PurgeInput() {
 int SerialKit::CharWaiting() {
   if (!backend_) return 0;
   bool alive = Fill();
+  if (alive && pending_.empty()) {
+    // Looking at the carrier may take in bytes that have just arrived; the door would
+    // otherwise sleep on a descriptor that has already been drained.
+    bool carrier = backend_->CarrierPresent();
+    alive = Fill() && carrier;
+  }
   if (!pending_.empty()) return 1;
-  if (!alive || !backend_->CarrierPresent()) {
+  if (!alive) {
     lost_ = true;
     RaiseCarrierLost();
   }

@@ -151,6 +151,38 @@ TEST(SerialKit, AFloodWaitsInTheKernelAndLosesNothing) {
   EXPECT_EQ(kit.WaitDescriptor(), in.a.fd);
 }
 
+// A backend whose carrier check reads the descriptor, as the real ones do: a byte that
+// arrives just then is held in the backend until the next Receive.
+class LateByteLine final : public LineBackend {
+ public:
+  bool Receive(std::string& out) override {
+    out += held_;
+    held_.clear();
+    return true;
+  }
+  bool Send(std::string_view) override { return true; }
+  bool CarrierPresent() override {
+    held_ += late_;
+    late_.clear();
+    return true;
+  }
+  int ReadDescriptor() const override { return -1; }
+  bool Inherited() const override { return true; }
+  void Close() override {}
+
+ private:
+  std::string held_;
+  std::string late_ = "k";
+};
+
+TEST(SerialKit, AByteTakenInByTheCarrierCheckIsReportedAtOnce) {
+  SerialKit kit([](int, bool) { return std::make_unique<LateByteLine>(); });
+  int16_t status = 0;
+  kit.PortOpen(1, status, 0, 0, 0, 3, 1);
+  EXPECT_NE(kit.CharWaiting(), 0);
+  EXPECT_EQ(kit.ReadChar(), 'k');
+}
+
 TEST(SerialKit, TakePendingInputHandsOverWhatWasReceived) {
   KitOnMemory k;
   k.Open();
