@@ -203,8 +203,6 @@ void LocalScreen::PutRun(const uint8_t* bytes, size_t count) {
   }
 }
 
-void LocalScreen::PutGlyph(uint8_t ch) { PutRun(&ch, 1); }
-
 void LocalScreen::Tab() {
   const int stop = ((column_ - 1) / kTabWidth + 1) * kTabWidth + 1;
   static constexpr uint8_t kSpaces[kTabWidth] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};

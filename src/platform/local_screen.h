@@ -25,7 +25,9 @@ class LocalScreen {
 
   // Interprets output bytes: text, CR, LF, BS, BEL, TAB and ESC [ sequences
   // (CUP/HVP, CUU/CUD/CUF/CUB, ED, EL, SGR, s/u save and restore, ?7h/l wrap, 6n ignored).
-  // Any byte sequence is accepted; nothing can make it fail.
+  // Any byte sequence is accepted; nothing can make it fail. As on the PC, the glyph
+  // written in column 80 moves the cursor to the next line at once (scrolling at the window
+  // bottom); cells that must not move the cursor are set with Put.
   void Write(std::string_view bytes);
 
   const Cell& At(int row, int column) const;
@@ -58,7 +60,6 @@ class LocalScreen {
 
  private:
   // Interpreter state machine
-  void PutGlyph(uint8_t ch);
   void LineFeed();
   void ScrollUp();
   void PutRun(const uint8_t* bytes, size_t count);

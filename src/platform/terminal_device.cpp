@@ -51,20 +51,16 @@ bool IsFault(int signal) {
 
 void OnFatalSignal(int signal, siginfo_t* info, void* context) {
   const struct sigaction& previous = previousActions[signal];
-  const bool previousIsHandler =
-      (previous.sa_flags & SA_SIGINFO)
-          ? previous.sa_sigaction != nullptr
-          : (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN);
-  // A handler installed before ours decides about ending signals (the door may end in
+  const bool withInfo = (previous.sa_flags & SA_SIGINFO) != 0;
+  const bool ignored = !withInfo && previous.sa_handler == SIG_IGN;
+  const bool handled =
+      withInfo ? previous.sa_sigaction != nullptr : (previous.sa_handler != SIG_DFL && !ignored);
+  if (!IsFault(signal) && ignored) return;
+  // A handler installed before ours decides about an ending signal (the door may end in
   // order); a fault ends the program whatever it does, so the modes go back first.
-  if (IsFault(signal) || !previousIsHandler) {
-    if (!IsFault(signal) && previous.sa_handler == SIG_IGN && !(previous.sa_flags & SA_SIGINFO)) {
-      return;
-    }
-    RestoreAllTerminals();
-  }
-  if (previousIsHandler) {
-    if (previous.sa_flags & SA_SIGINFO) {
+  if (IsFault(signal) || !handled) RestoreAllTerminals();
+  if (handled) {
+    if (withInfo) {
       previous.sa_sigaction(signal, info, context);
     } else {
       previous.sa_handler(signal);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,6 +192,38 @@ TEST(LocalScreenTest, CellAccessOutsideTheScreenIsHarmless) {
   EXPECT_EQ(screen.At(26, 1).ch, ' ');
   EXPECT_EQ(screen.At(0, 5).ch, ' ');
   for (const Cell& cell : screen.AllCells()) EXPECT_EQ(cell, Cell{});
+}
+
+TEST(LocalScreenTest, RealPicturesStayAboveTheStatusRows) {
+  const std::filesystem::path dir = std::filesystem::path(MURAL_SOURCE_DIR) / "tests/fixtures/art";
+  int pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".ans") continue;
+    ++pictures;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string picture{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    LocalScreen screen;
+    screen.SetWindow(1, 23);
+    for (int column = 1; column <= LocalScreen::kColumns; ++column) {
+      screen.Put(24, column, Cell{'=', 0x70});
+      screen.Put(25, column, Cell{'-', 0x4E});
+    }
+    screen.Write(picture);
+    for (int column = 1; column <= LocalScreen::kColumns; ++column) {
+      ASSERT_EQ(screen.At(24, column), (Cell{'=', 0x70})) << entry.path();
+      ASSERT_EQ(screen.At(25, column), (Cell{'-', 0x4E})) << entry.path();
+    }
+    EXPECT_LE(screen.CursorRow(), 23) << entry.path();
+    // Something of the picture is on the screen, in more than one colour.
+    std::set<uint8_t> colours;
+    for (int row = 1; row <= 23; ++row) {
+      for (int column = 1; column <= LocalScreen::kColumns; ++column) {
+        if (screen.At(row, column).ch != ' ') colours.insert(screen.At(row, column).attr);
+      }
+    }
+    EXPECT_GT(colours.size(), 2u) << entry.path();
+  }
+  EXPECT_GT(pictures, 0);
 }
 
 TEST(LocalScreenTest, ArbitraryBytesNeverLeaveTheCursorOffScreen) {

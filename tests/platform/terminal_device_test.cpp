@@ -99,7 +99,7 @@ TEST_F(PtyFixture, ReleaseGivesModesBackUntilReacquired) {
 }
 
 TEST_F(PtyFixture, ModesRestoredWhenASignalEndsTheProgram) {
-  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGSEGV}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGILL}) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
