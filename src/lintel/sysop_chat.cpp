@@ -50,8 +50,7 @@ void SysopChat(Door& door) {
 
   ClearScreen(door, 0);
   ClockReading now = door.clock.Now();
-  ColourPrint(door, "Sysop CHAT active at " + ClockHourMinute(now), 15, 0, 0, 0, 0, 0, 1, 0, 0,
-              0);
+  ColourPrint(door, "Sysop CHAT active at " + ClockHourMinute(now), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
   const int startMinute = MinuteOfDay(now);
 
   state.ChatActive = 1;

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -20,12 +21,13 @@ namespace {
 constexpr const char* kDefaultShell = "/bin/sh";
 
 // The child's standard streams all go to the sysop's terminal; a terminal device is opened
-// again for reading and writing since the door may hold it for reading only.
-[[noreturn]] void ExecShellChild(const char* shellPath, int terminalFd) {
+// again for reading and writing since the door may hold it for reading only. Only
+// async-signal-safe calls between fork and exec.
+[[noreturn]] void ExecShellChild(const char* shellPath, int terminalFd, const char* device) {
   signal(SIGINT, SIG_DFL);
   signal(SIGQUIT, SIG_DFL);
   int streamFd = terminalFd;
-  if (const char* device = ttyname(terminalFd)) {
+  if (device[0] != '\0') {
     int opened = open(device, O_RDWR | O_NOCTTY);
     if (opened >= 0) streamFd = opened;
   }
@@ -44,7 +46,8 @@ void TakeTerminalBack(int terminalFd) {
   if (terminalFd < 0 || !isatty(terminalFd)) return;
   if (tcgetsid(terminalFd) != getsid(0)) return;
   if (tcgetpgrp(terminalFd) == getpgrp()) return;
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGTTOU, &ignore, &previous);
   tcsetpgrp(terminalFd, getpgrp());
@@ -67,14 +70,17 @@ void ClearLocalScreen(Door& door) {
 
 int RunShellOn(const char* shellPath, int terminalFd) {
   // As system() does: keys meant for the shell must not end the door.
-  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
 
+  std::array<char, 256> device{};
+  if (terminalFd < 0 || ttyname_r(terminalFd, device.data(), device.size()) != 0) device[0] = '\0';
   int status = -1;
   pid_t child = fork();
-  if (child == 0) ExecShellChild(shellPath, terminalFd);
+  if (child == 0) ExecShellChild(shellPath, terminalFd, device.data());
   if (child > 0) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

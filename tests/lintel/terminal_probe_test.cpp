@@ -1,0 +1,136 @@
+#include "lintel/terminal_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lintel/case_name.h"
+#include "platform/line_backend.h"
+#include "support/test_door.h"
+
+namespace mm {
+namespace {
+
+// A caller's terminal that answers each cursor-position request with the same reply,
+// handed over one piece per read.
+struct AnsweringLineState {
+  std::string typedBefore;         // waiting before the probe starts
+  std::vector<std::string> reply;  // pieces sent back for each request
+  std::string sent;
+  std::deque<std::string> pending;
+  bool carrier = true;
+};
+
+class AnsweringLine final : public LineBackend {
+ public:
+  explicit AnsweringLine(AnsweringLineState& state) : state_(state) {
+    if (!state_.typedBefore.empty()) state_.pending.push_back(state_.typedBefore);
+  }
+  bool Receive(std::string& out) override {
+    if (!state_.pending.empty()) {
+      out += state_.pending.front();
+      state_.pending.pop_front();
+    }
+    return state_.carrier;
+  }
+  bool Send(std::string_view bytes) override {
+    state_.sent.append(bytes);
+    if (bytes == "\x1b[6n")
+      state_.pending.insert(state_.pending.end(), state_.reply.begin(), state_.reply.end());
+    return state_.carrier;
+  }
+  bool CarrierPresent() override { return state_.carrier; }
+  int ReadDescriptor() const override { return -1; }
+  bool Inherited() const override { return true; }
+  void Close() override {}
+
+ private:
+  AnsweringLineState& state_;
+};
+
+struct ProbeCase {
+  const char* name;
+  friend void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+  std::vector<std::string> reply;
+  int ansiBefore;
+  int expectAnsi;
+  int expectRequests;
+  int64_t expectMillis;
+};
+
+class Probe : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(Probe, DecidesAnsiAndLeavesNoReplyBehind) {
+  const ProbeCase& c = GetParam();
+  test::TestDoor t;
+  AnsweringLineState line;
+  line.typedBefore = "typed ahead";
+  line.reply = c.reply;
+  t.kit.SetFactory([&](int, bool) { return std::make_unique<AnsweringLine>(line); });
+  t.OpenLine();
+  t.door.state.AnsiCapable = c.ansiBefore;
+
+  DetectTerminal(t.door);
+
+  EXPECT_EQ(t.door.state.AnsiCapable, c.expectAnsi);
+  std::string requests;
+  for (int i = 0; i < c.expectRequests; ++i) requests += "\x1b[6n";
+  EXPECT_EQ(line.sent, requests);
+  EXPECT_EQ(t.clock.MonotonicMillis(), c.expectMillis);
+  EXPECT_EQ(t.kit.CharWaiting(), 0) << "reply bytes would reach the menu";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalProbe, Probe,
+    ::testing::Values(ProbeCase{"AnsweredAtOnce", {"\x1b[24;80R"}, 0, -1, 1, 0},
+                      ProbeCase{"AnsweredWithTrailingGarbage", {"\x1b[24;80Rxyz"}, 0, -1, 1, 0},
+                      ProbeCase{"AnswerInPieces", {"\x1b[2", "4;8", "0R", "late"}, 0, -1, 1, 0},
+                      ProbeCase{"RequestEchoedBack", {"\x1b[6n"}, 0, -1, 1, 2000},
+                      ProbeCase{"NotAnswered", {}, 0, 0, 2, 4000},
+                      ProbeCase{"NotAnsweredKeepsDropFileAnsi", {}, -1, -1, 2, 4000},
+                      ProbeCase{"NoBracketInReply", {"hello"}, 0, 0, 2, 4000}),
+    test::CaseName());
+
+TEST(TerminalProbe, LocalCallIsAnsiWithoutAsking) {
+  test::TestDoor t;
+  t.door.state.LocalMode = 1;
+
+  DetectTerminal(t.door);
+
+  EXPECT_EQ(t.door.state.AnsiCapable, kYes);
+  EXPECT_EQ(t.lineState.output, "");
+  EXPECT_EQ(t.clock.MonotonicMillis(), 0);
+}
+
+TEST(TerminalProbe, CarrierLostDuringTheProbeEndsTheCall) {
+  test::TestDoor t;
+  AnsweringLineState line;
+  t.kit.SetFactory([&](int, bool) { return std::make_unique<AnsweringLine>(line); });
+  t.OpenLine();
+  line.carrier = false;
+  t.kit.BindCarrierLost([] { throw std::runtime_error("carrier lost"); });
+  t.kit.EnableCarrierEvent(true);
+
+  EXPECT_THROW(DetectTerminal(t.door), std::runtime_error);
+}
+
+TEST(TerminalProbe, CursorReportForms) {
+  struct Form {
+    const char* bytes;
+    bool whole;
+  };
+  for (const Form& f :
+       {Form{"\x1b[24;80R", true}, Form{"junk\x1b[1;1Rjunk", true}, Form{"\x1b[24;80", false},
+        Form{"\x1b[;80R", false}, Form{"\x1b[24;R", false}, Form{"[24;80R", false},
+        Form{"\x1b[6n\x1b[3;4R", true}}) {
+    EXPECT_EQ(HoldsCursorReport(f.bytes), f.whole) << testing::PrintToString(std::string(f.bytes));
+  }
+}
+
+}  // namespace
+}  // namespace mm
