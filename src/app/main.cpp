@@ -1,6 +1,90 @@
-#include <cstdio>
+// muralmaker: the gallery door, started by the board with the configuration file's path.
+#include <strings.h>
 
-int main() {
-  std::puts("MURALMAKER");
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "lintel/error_trap.h"
+#include "lintel/record/door.h"
+#include "mural/door_settings.h"
+#include "mural/main_menu.h"
+#include "platform/caller_line.h"
+#include "platform/door_error.h"
+#include "platform/terminal_device.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "MURALMAKER v1.7 - a shared ANSI picture gallery door\n"
+    "\n"
+    "Usage: muralmaker CONFIG-FILE [/FD] [/N] [%IRQ%] [LOCAL]\n"
+    "       muralmaker LOCAL              run at the console without a caller\n"
+    "       muralmaker --help | --version this text\n"
+    "\n"
+    "  CONFIG-FILE  the door's configuration file\n"
+    "  /FD          the caller's line is the board's connection on standard input/output\n"
+    "  /N           IRQ number of the serial port (one or two digits)\n"
+    "  LOCAL        no drop file, no port, nothing written back\n"
+    "\n"
+    "Configuration file lines:\n"
+    "  1  drop-file path (may hold %PCBDRIVE%, %PCBDIR%, %PCBNODE%, %WCNODEID%)\n"
+    "  2  board name\n"
+    "  3  sysop's first name\n"
+    "  4  sysop's last name\n"
+    "  5  GTUSER.BBS only: serial port number\n"
+    "  6  GTUSER.BBS only: node number\n"
+    "\n"
+    "Environment:\n"
+    "  PCBDRIVE, PCBDIR, PCBNODE, WCNODEID  tokens of the drop-file path\n"
+    "  IRQ                 the IRQ number for %IRQ%\n"
+    "  PCBDAT              PCBOARD.DAT, for PCBOARD.SYS and USERS.SYS\n"
+    "  MURAL_COM<N>        device of serial port N (default /dev/ttyS<N-1>)\n"
+    "  MURAL_CONSOLE       terminal for the sysop's local screen\n"
+    "  MURAL_CONNECT       host:port to reach the caller over telnet instead\n"
+    "  MURAL_UPLOAD_LIMIT  largest upload kept, in bytes (default 1048576)\n"
+    "  SHELL               the sysop's shell (F5)\n"
+    "\n"
+    "The gallery files live in the current directory.\n";
+
+bool ContainsCaseBlind(const std::string& text, const std::string& word) {
+  if (word.size() > text.size()) return false;
+  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+    if (strncasecmp(text.c_str() + i, word.c_str(), word.size()) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "--version")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  bool stdinIsCallerLine = ContainsCaseBlind(tail, "/FD") && !ContainsCaseBlind(tail, "LOCAL");
+
+  mm::SystemClock clock;
+  mm::ProcessEnvironment env;
+  mm::SerialKit line;
+  mm::LocalConsole console(mm::OpenLocalTerminal(env, stdinIsCallerLine), &clock);
+  std::error_code ec;
+  mm::Door door(clock, env, line, console, std::filesystem::current_path(ec));
+  line.SetFactory([&door](int port, bool fossil) {
+    return mm::OpenCallerLine(door.env,
+                              mm::LineHandover{door.state.Door32CommType, door.state.Door32Handle},
+                              port, fossil);
+  });
+  mm::ApplyEnvironmentSettings(door);
+  try {
+    mm::RunWithErrorTrap(door, [&door, &tail] { mm::RunDoor(door, tail); });
+  } catch (const mm::DoorExit& exit) {
+    return exit.exitCode;
+  }
   return 0;
 }

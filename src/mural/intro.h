@@ -1,0 +1,10 @@
+#pragma once
+// What a caller sees before the first main menu: the banner, arrows and credits, then help.
+#include "lintel/record/door.h"
+
+namespace mm {
+
+void PlayIntro(Door& door);
+void OfferHelp(Door& door);
+
+}  // namespace mm

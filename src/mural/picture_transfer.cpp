@@ -1,0 +1,116 @@
+#include "mural/picture_transfer.h"
+
+#include <cstdio>
+
+#include "display/colour_print.h"
+#include "display/pause.h"
+#include "lintel/text_viewer.h"
+#include "lintel/watches.h"
+#include "mural/gallery_view.h"
+#include "mural/menu_screens.h"
+
+namespace mm {
+namespace {
+
+struct ProtocolWords {
+  std::string_view letter, words;
+};
+
+constexpr ProtocolWords kProtocols[] = {
+    {"X", " pB4096 rx -c "},
+    {"Y", " rb -c -k "},
+    {"Z", " ha bo pB4096 estimate 0 z rz "},
+};
+
+constexpr int kMinimumTransferSeconds = 60;
+constexpr const char* kReceivedPictureName = "picture";
+
+// Runs the viewer with the door pointed at another directory, and back again on every path.
+class ViewerDirectory {
+ public:
+  ViewerDirectory(Door& door, const std::filesystem::path& directory)
+      : door_(door), saved_(door.directory) {
+    door_.directory = directory;
+  }
+  ~ViewerDirectory() { door_.directory = saved_; }
+  ViewerDirectory(const ViewerDirectory&) = delete;
+  ViewerDirectory& operator=(const ViewerDirectory&) = delete;
+
+ private:
+  Door& door_;
+  std::filesystem::path saved_;
+};
+
+}  // namespace
+
+std::string ProtocolMenu(Door& door, int menuRow, int questionRow, int questionColumn) {
+  ColourPrint(door, "(^X^)@modem@   (^Y^)@modem@   (^Z^)@modem@", 15, 0, 0, 0, menuRow, 1, 0, 1, 0,
+              1);
+  return UpperCased(AskLine(door, "Choose a protocol ", questionRow, questionColumn, 1));
+}
+
+std::string TransferCommand(const DoorState& state, std::string_view letter,
+                            std::string_view fileName) {
+  for (const auto& protocol : kProtocols) {
+    if (protocol.letter == letter) {
+      return "dsz port " + std::to_string(state.ComPort) + std::string(protocol.words) +
+             std::string(fileName) + "> NUL";
+    }
+  }
+  return {};
+}
+
+bool IsPlainUploadName(std::string_view name) {
+  if (name.empty() || name.size() > 8) return false;
+  for (char c : name) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+TransferResult ReceivePicture(Door& door, const std::string& commandText) {
+  TransferRequest request;
+  request.commandText = commandText;
+  request.galleryDirectory = door.directory;
+  request.sizeLimit = door.settings.uploadSizeLimit;
+  request.timeLimitSeconds =
+      std::max<int64_t>(int64_t{door.state.TimeLeftNow} * 60, kMinimumTransferSeconds);
+  TransferResult result = ReceiveUpload(door.line, door.clock, request, [&door] {
+    int32_t lastKey = door.state.LastKeySecond;
+    CheckTime(door, lastKey);
+  });
+  if (result.outcome == TransferOutcome::kCarrierLost) CarrierLost(door);
+  if (result.outcome == TransferOutcome::kReceived) {
+    // Whatever name the sender gave, the viewer gets one it can open.
+    auto shown = result.receivedFile.parent_path() / kReceivedPictureName;
+    if (std::rename(result.receivedFile.c_str(), shown.c_str()) == 0) result.receivedFile = shown;
+  }
+  return result;
+}
+
+void ShowReceivedPicture(Door& door, const TransferResult& result) {
+  if (result.outcome != TransferOutcome::kReceived || result.receivedFile.empty()) {
+    NewLines(door, 1);
+    ColourPrint(door, "File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    PauseSeconds(door, 2);
+    return;
+  }
+  ViewerDirectory inPrivateDirectory(door, result.receivedFile.parent_path());
+  std::string name = result.receivedFile.filename().string();
+  ShowTextFile(door, name, 1, 1);
+}
+
+bool PlacePicture(Door& door, TransferResult& result, int slot) {
+  bool placed = false;
+  if (result.outcome == TransferOutcome::kReceived && !result.receivedFile.empty()) {
+    auto target = door.directory / PictureName(slot);
+    placed = std::rename(result.receivedFile.c_str(), target.c_str()) == 0;
+  }
+  result.directory.Remove();
+  result.receivedFile.clear();
+  return placed;
+}
+
+}  // namespace mm

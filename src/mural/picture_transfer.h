@@ -1,0 +1,29 @@
+#pragma once
+// What uploading and replacing share: the protocol question, the transfer command line, the
+// receive itself, showing the received picture, and putting it in its slot.
+#include <string>
+#include <string_view>
+
+#include "lintel/record/door.h"
+#include "platform/transfer.h"
+
+namespace mm {
+
+// Shows the protocol line at `menuRow` and asks for the letter; the answer upper-cased.
+std::string ProtocolMenu(Door& door, int menuRow, int questionRow, int questionColumn);
+// "dsz port " + port + protocol words + name + "> NUL"; "" for a letter other than X, Y, Z.
+std::string TransferCommand(const DoorState& state, std::string_view letter,
+                            std::string_view fileName);
+// A file name a caller may give: 1 to 8 letters, digits, "_" or "-".
+bool IsPlainUploadName(std::string_view name);
+
+// Receives one file for the command line; a carrier lost meanwhile ends the call.
+TransferResult ReceivePicture(Door& door, const std::string& commandText);
+// Shows the received file as the viewer shows pictures, or the viewer's "File not found!"
+// when nothing usable arrived.
+void ShowReceivedPicture(Door& door, const TransferResult& result);
+// Puts the received file in place as the picture of `slot`, replacing any old picture in one
+// step, and drops the private directory. False when nothing was placed.
+bool PlacePicture(Door& door, TransferResult& result, int slot);
+
+}  // namespace mm

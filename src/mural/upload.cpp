@@ -1,0 +1,98 @@
+#include "mural/upload.h"
+
+#include "display/colour_print.h"
+#include "display/screen.h"
+#include "lintel/prompt_input.h"
+#include "mural/gallery_store.h"
+#include "mural/main_menu.h"
+#include "mural/menu_screens.h"
+#include "mural/password.h"
+#include "mural/picture_transfer.h"
+
+namespace mm {
+namespace {
+
+void ShowNoRoom(Door& door) {
+  ColourPrint(door, "Sorry at this time there is no room left to upload!", 14, 0, 0, 0, 21, 1, 0, 1,
+              0, 0);
+  PressEnter(door);
+}
+
+// True when the caller accepts the picture (Enter or Y); false for N.
+bool ConfirmPicture(Door& door, const TransferResult& result) {
+  for (;;) {
+    ClearScreen(door, 0);
+    ShowReceivedPicture(door, result);
+    std::string answer = UpperCased(AskLine(door, "Is this screen OK }[}^Y^/^N^}]} ? ", 22, 20, 1));
+    if (answer.empty() || answer == "Y") return true;
+    if (answer == "N") return false;
+  }
+}
+
+struct SlotNaming {
+  std::string menuName, password;
+};
+
+SlotNaming AskNaming(Door& door) {
+  for (;;) {
+    ClearScreen(door, 0);
+    std::string menuName = AskLine(door, "Name you want on the Menu? [15 chars. max]", 11, 10, 15);
+    // A quote would split the gallery record apart when it is read back.
+    if (menuName.empty() || menuName.find('"') != std::string::npos) continue;
+    std::string password =
+        AskLine(door, "Enter a Password [12 Characters Max.]", 13, 20, 12, kEchoMask);
+    std::fill(door.state.InputResult.begin(), door.state.InputResult.end(), '\0');
+    door.state.InputResult.clear();
+    if (password.empty()) continue;
+    return {menuName, password};
+  }
+}
+
+}  // namespace
+
+void UploadPicture(Door& door, Gallery& gallery) {
+  if (gallery.loadedCount >= kGallerySlots) {
+    ShowNoRoom(door);
+    return;
+  }
+  ClearScreen(door, 0);
+  std::string uploadName =
+      UpperCased(AskLine(door, "What is the filename }(}^NO EXTENTION^})} to upload?  ", 3, 10, 8));
+  if (uploadName.empty()) return;
+  if (!IsPlainUploadName(uploadName)) {
+    door.state.InputResult = uploadName;
+    IntrusionResponse(door);
+  }
+  std::string letter = ProtocolMenu(door, 5, 7, 30);
+  std::string command = TransferCommand(door.state, letter, uploadName);
+  if (command.empty()) return;
+
+  std::string start = "Start transfer now";
+  ColourPrint(door, start, 15, 0, 1, 1, 9, 1, 0, 1, 1, 0);
+  TransferResult received = ReceivePicture(door, command);
+  ColourPrint(door, "Transfer complete!", 15, 0, 0, 1, 11, 1, 0, 1, 0, 0);
+  PressEnter(door);
+
+  // Nothing received: no slot is taken for a picture that is not there.
+  if (received.outcome != TransferOutcome::kReceived) {
+    ClearScreen(door, 0);
+    ShowReceivedPicture(door, received);
+    return;
+  }
+  if (!ConfirmPicture(door, received)) return;
+  SlotNaming naming = AskNaming(door);
+  std::string hashed = HashPassword(naming.password);
+  std::fill(naming.password.begin(), naming.password.end(), '\0');
+
+  // The slot number comes from the file itself, under the lock, so two nodes never get the
+  // same slot; the picture goes into place under the same lock.
+  int slot = 0;
+  {
+    GalleryLock lock(door.directory, GalleryLock::kExclusive);
+    slot = AppendEntryHeld(door, naming.menuName, hashed, lock);
+    if (slot != 0) PlacePicture(door, received, slot);
+  }
+  if (slot == 0) ShowNoRoom(door);
+}
+
+}  // namespace mm
