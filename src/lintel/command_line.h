@@ -11,11 +11,11 @@
 namespace mm {
 
 struct CommandLineSwitches {
-  std::string upper;       // the tail, leading blanks removed, in capitals
-  std::string firstWord;   // up to and including the first blank (the whole tail without one)
-  bool local = false;      // "LOCAL" anywhere
-  int fossilMode = 0;      // 1 with "/FD"
-  int16_t irqNumber = 0;   // 0: the port's standard IRQ
+  std::string upper;      // the tail, leading blanks removed, in capitals
+  std::string firstWord;  // up to and including the first blank (the whole tail without one)
+  bool local = false;     // "LOCAL" anywhere
+  int fossilMode = 0;     // 1 with "/FD"
+  int16_t irqNumber = 0;  // 0: the port's standard IRQ
 };
 
 CommandLineSwitches ReadCommandLine(std::string_view tail, const Environment& env);
@@ -26,6 +26,5 @@ double LeadingNumber(std::string_view text);
 // Rounds to the nearest whole number (halves to even). A value outside 16 bits is an
 // overflow run-time error at `location`.
 int16_t WholeNumber16(double value, int16_t location);
-
 
 }  // namespace mm

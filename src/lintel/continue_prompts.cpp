@@ -40,8 +40,8 @@ void PressEnter(Door& door) {
                 1, 0, 1, 0, 1);
   } else {
     if (s.CursorRow < kPromptRow) NewLines(door, 1);
-    ColourPrint(door, std::string_view(std::string(27, ' ') + " Press (ENTER) to Continue "), 15,
-                0, 0, 0, 0, 0, 0, 0, 0, 0);
+    ColourPrint(door, std::string_view(std::string(27, ' ') + " Press (ENTER) to Continue "), 15, 0,
+                0, 0, 0, 0, 0, 0, 0, 0);
   }
   s.SuppressNextNewline = 1;
   PromptInput(door, 80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);

@@ -69,8 +69,8 @@ void InputEditor::UnwrapPreviousLine() {
   bool firstLine = wrapped_.Count() == 1;
   s.InputResult = wrapped_.PopLast();
   int lineStart = firstLine ? answerColumn_ : 1;
-  s.CursorColumn = static_cast<int16_t>(std::min<std::size_t>(s.InputResult.size() + lineStart,
-                                                              kLastColumn));
+  s.CursorColumn =
+      static_cast<int16_t>(std::min<std::size_t>(s.InputResult.size() + lineStart, kLastColumn));
   s.CursorRow = static_cast<int16_t>(s.CursorRow - 1);
   ColourPrint(door_, std::string_view(), 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }
@@ -114,8 +114,8 @@ void InputEditor::WrapAtLineEnd() {
   ColourPrint(door_, std::string_view(std::string(carried.size(), ' ')), echo_.foreground,
               echo_.background, 0, 0, 0, 0, 1, 0, 0, 0);
   s.RawNextPrint = 1;
-  ColourPrint(door_, std::string_view(Shown(carried)), echo_.foreground, echo_.background, 0, 0,
-              0, 0, 0, 0, 0, 0);
+  ColourPrint(door_, std::string_view(Shown(carried)), echo_.foreground, echo_.background, 0, 0, 0,
+              0, 0, 0, 0, 0);
   s.InputResult = carried;
 }
 

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int32_t kSecondsPerDay = 86400;
 constexpr int32_t kStatusRefreshSeconds = 30;
+constexpr int kDelete = 127;
 
 // The caller's next character as a key text; "" when none waits (or a FOSSIL "*").
 std::string ReadCallerKey(Door& door) {
@@ -24,6 +25,8 @@ std::string ReadCallerKey(Door& door) {
   int c = door.line.ReadChar();
   if (c == 0) return {};
   if (door.state.FossilMode == 1 && c == '*') return {};
+  // Many terminals send DEL for their backspace key; it erases rather than joining the answer.
+  if (c == kDelete) c = kBackspace;
   std::string key(1, static_cast<char>(c));
   KeyCode(door, key);
   return key;
@@ -32,10 +35,6 @@ std::string ReadCallerKey(Door& door) {
 int32_t SecondsSince(int32_t start, int32_t now) {
   int32_t elapsed = now - start;
   return elapsed < 0 ? elapsed + kSecondsPerDay : elapsed;
-}
-
-bool EscapeEndedChat(const DoorState& s) {
-  return s.ChatActive == 1 && s.InputResult.size() == 1 && s.InputResult[0] == kEscape;
 }
 
 // Sleeps until a key may be there or the next second of the clock begins.
@@ -55,16 +54,15 @@ void KeyCode(Door& door, const std::string& keyText) {
 }
 
 void PromptInput(Door& door, int maxLength, int32_t timeoutSeconds, int echoForeground,
-                 int echoBackground, int autoReturn, std::string_view prompt,
-                 int promptForeground, int promptBackground, int promptRow, int promptColumn,
-                 int echo) {
+                 int echoBackground, int autoReturn, std::string_view prompt, int promptForeground,
+                 int promptBackground, int promptRow, int promptColumn, int echo) {
   DoorState& s = door.state;
   door.console.Screen().SetCursorVisible(true);
   s.InputResult.clear();
   const int32_t startSecond = SecondsOfDay(door.clock.Now());
   s.LastKeySecond = startSecond;
-  ColourPrint(door, prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0,
-              0, 0, 1);
+  ColourPrint(door, prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0,
+              0, 1);
 
   InputEditor editor(door, maxLength, autoReturn,
                      EchoSettings{echoForeground, echoBackground, echo}, s.CursorColumn);
@@ -97,7 +95,7 @@ void PromptInput(Door& door, int maxLength, int32_t timeoutSeconds, int echoFore
       s.LastKeySecond = SecondsOfDay(door.clock.Now());
       KeyCode(door, localKey);
       ApplySysopKey(door);
-      if (EscapeEndedChat(s)) return;
+      if (SysopKeyEndsInput(s)) return;
     }
 
     if (timeoutSeconds != 0 &&

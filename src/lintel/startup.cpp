@@ -19,8 +19,8 @@ namespace mm {
 namespace {
 
 constexpr int kNoConfigPauseSeconds = 3;
-constexpr std::size_t kLineDropFile = 0, kLineBbsName = 1, kLineSysopFirst = 2,
-                      kLineSysopLast = 3, kLineGtUserPort = 4, kLineGtUserNode = 5;
+constexpr std::size_t kLineDropFile = 0, kLineBbsName = 1, kLineSysopFirst = 2, kLineSysopLast = 3,
+                      kLineGtUserPort = 4, kLineGtUserNode = 5;
 
 // The host is always far newer than the DOS 3 the door once had to insist on.
 void DosVersion(int& major, int& minor) {

@@ -28,16 +28,16 @@ std::string KeyboardTimeoutText(int16_t timeoutSeconds) {
 
 [[noreturn]] void KeyboardTimedOut(Door& door) {
   NewLines(door, 2);
-  ColourPrint(door, std::string_view(KeyboardTimeoutText(door.state.KeyboardTimeout)), 12, 0, 0,
-              1, 0, 0, 1, 1, 0, 1);
+  ColourPrint(door, std::string_view(KeyboardTimeoutText(door.state.KeyboardTimeout)), 12, 0, 0, 1,
+              0, 0, 1, 1, 0, 1);
   PauseSeconds(door, kTimeoutPauseSeconds);
   ExitDoor(door, "Y");
 }
 
 [[noreturn]] void TimeExpired(Door& door) {
   NewLines(door, 1);
-  ColourPrint(door, std::string_view("Sorry, but your time has expired!"), 12, 0, 0, 1, 0, 0, 1,
-              1, 0, 1);
+  ColourPrint(door, std::string_view("Sorry, but your time has expired!"), 12, 0, 0, 1, 0, 0, 1, 1,
+              0, 1);
   ExitDoor(door, "Y");
 }
 
