@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "platform/door_error.h"
+#include "platform/telnet_codec.h"
+#include "platform/telnet_line.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -93,6 +96,23 @@ bool NoChildrenLeft() {
   return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
 }
 
+// Starts an lrzsz sender in `directory` with `line` as its standard input and output.
+pid_t SpawnSender(const std::vector<std::string>& argv, int line, const fs::path& directory) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, line, 0);
+  posix_spawn_file_actions_adddup2(&actions, line, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 // A caller: an lrzsz sender on the far end of the line, or nothing when no sender is given.
 class TransferFixture : public ::testing::Test {
  protected:
@@ -123,17 +143,8 @@ class TransferFixture : public ::testing::Test {
 
   // Starts `argv` (sz, sb, sx) in the sender's directory with the caller's end as its line.
   void StartSender(const std::vector<std::string>& argv, const std::string& workDir = ".") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, callerEnd_, 0);
-    posix_spawn_file_actions_adddup2(&actions, callerEnd_, 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, (senderDir_.path() / workDir).c_str());
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ASSERT_EQ(posix_spawnp(&sender_, args[0], &actions, nullptr, args.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    sender_ = SpawnSender(argv, callerEnd_, senderDir_.path() / workDir);
+    ASSERT_GT(sender_, 0);
   }
 
   // The caller's end closes as the sender dies.
@@ -292,6 +303,73 @@ TEST_F(TransferFixture, AnUnknownCommandRunsNothing) {
   EXPECT_EQ(result.outcome, TransferOutcome::kRefused);
   EXPECT_TRUE(OnlyMuralDatInGallery());
   EXPECT_TRUE(NoChildrenLeft());
+}
+
+// The caller's telnet client: escapes what the sender writes and unescapes what arrives.
+// Ends when the door's side of the telnet connection closes.
+[[noreturn]] void RunTelnetClient(int telnet, int sender) {
+  TelnetDecoder decoder;
+  decoder.SetTransferMode(true);
+  bool senderOpen = true;
+  char buffer[8192];
+  for (;;) {
+    pollfd waits[2] = {{telnet, POLLIN, 0}, {senderOpen ? sender : -1, POLLIN, 0}};
+    if (::poll(waits, 2, -1) < 0) continue;
+    if (waits[0].revents != 0) {
+      ssize_t got = ::recv(telnet, buffer, sizeof buffer, 0);
+      if (got <= 0) ::_exit(0);
+      std::string plain;
+      decoder.Decode(std::string_view(buffer, static_cast<std::size_t>(got)), plain);
+      ::send(sender, plain.data(), plain.size(), MSG_NOSIGNAL);
+    }
+    if (waits[1].revents != 0) {
+      ssize_t got = ::recv(sender, buffer, sizeof buffer, 0);
+      if (got <= 0) {
+        senderOpen = false;  // the sender has finished; the caller stays on the line
+        continue;
+      }
+      std::string wire = TelnetEncode(std::string_view(buffer, static_cast<std::size_t>(got)));
+      ::send(telnet, wire.data(), wire.size(), MSG_NOSIGNAL);
+    }
+  }
+}
+
+TEST(TelnetTransferTest, EveryByteSurvivesATelnetLine) {
+  test::TempDir gallery, senderDir;
+  // Telnet's special bytes and line ends that a text-mode line would rewrite.
+  std::string content = RandomBytes(50000) + std::string("\r\0\r\n\xff\xff\xff\r", 8);
+  std::ofstream(senderDir / "sunset", std::ios::binary) << content;
+  int telnet[2], plain[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, telnet), 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, plain), 0);
+  pid_t client = ::fork();
+  ASSERT_GE(client, 0);
+  if (client == 0) {
+    ::close(telnet[0]);
+    ::close(plain[1]);
+    RunTelnetClient(telnet[1], plain[0]);
+  }
+  pid_t sender = SpawnSender({"sz", "sunset"}, plain[1], senderDir.path());
+  ::close(telnet[1]);
+  ::close(plain[0]);
+  ::close(plain[1]);
+  ASSERT_GT(sender, 0);
+  SerialKit kit([fd = telnet[0]](int, bool) { return std::make_unique<TelnetLine>(fd, true); });
+  int16_t status = 0;
+  kit.PortOpen(1, status, 0, 0, 0, 0, 1);
+  SystemClock clock;
+  TransferRequest request{"dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL", gallery.path(),
+                          1024 * 1024, 600};
+
+  TransferResult result = ReceiveUpload(kit, clock, request, [] {});
+
+  kit.PortClose();
+  int senderStatus = -1, clientStatus = -1;
+  ::waitpid(sender, &senderStatus, 0);
+  ::waitpid(client, &clientStatus, 0);
+  EXPECT_EQ(senderStatus, 0);
+  ASSERT_EQ(result.outcome, TransferOutcome::kReceived);
+  EXPECT_EQ(ReadAll(result.receivedFile), content);
 }
 
 TEST(MoveReceivedFileTest, NeverReplacesAnExistingFile) {
