@@ -75,6 +75,15 @@ TEST(CallerLineConnectBack, SpeaksTelnetOnTheBoardsSocket) {
   EXPECT_EQ(test::ReadBytes(peer.fd, 1), "");  // the door's connection is closed at the end
 }
 
+TEST(CallerLineConnectBack, AddressMayBeBracketed) {
+  LoopbackListener board;
+  auto line = ConnectBack("[127.0.0.1]:" + std::to_string(board.port));
+  ASSERT_NE(line, nullptr);
+  Fd peer = board.Accept();
+  EXPECT_TRUE(line->Send("ok"));
+  EXPECT_EQ(test::ReadBytes(peer.fd, 2), "ok");
+}
+
 TEST(CallerLineConnectBack, BoardResettingTheConnectionIsCarrierLoss) {
   LoopbackListener board;
   auto line = ConnectBack(board.Target());

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/line_fixtures.h"
@@ -150,6 +152,28 @@ TEST(StdioLine, TerminalIsRawForTheCallAndRestoredAtClose) {
   tcgetattr(pty.b.fd, &after);
   EXPECT_EQ(after.c_lflag, found.c_lflag);
   EXPECT_EQ(after.c_iflag, found.c_iflag);
+  EXPECT_EQ(after.c_oflag, found.c_oflag);
+}
+
+TEST(StdioLine, TerminalIsRestoredWhenTheProcessEndsWithoutClosing) {
+  FdPair pty = test::MakePty();
+  termios found{};
+  tcgetattr(pty.b.fd, &found);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    StdioLine line(pty.b.fd, pty.b.fd, nullptr);
+    termios during{};
+    tcgetattr(pty.b.fd, &during);
+    std::exit((during.c_lflag & ICANON) ? 3 : 0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  termios after{};
+  tcgetattr(pty.b.fd, &after);
+  EXPECT_EQ(after.c_lflag, found.c_lflag);
   EXPECT_EQ(after.c_oflag, found.c_oflag);
 }
 
