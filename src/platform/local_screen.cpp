@@ -239,7 +239,6 @@ void LocalScreen::ResetParameters() {
   params_.fill(0);
   paramCount_ = 0;
   privateMarker_ = false;
-  pendingParam_ = false;
   ignoreSequence_ = false;
 }
 

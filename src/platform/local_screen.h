@@ -87,7 +87,6 @@ class LocalScreen {
   std::array<int, 16> params_{};
   int paramCount_ = 0;
   bool privateMarker_ = false;
-  bool pendingParam_ = false;
   bool ignoreSequence_ = false;  // intermediate bytes: a sequence this driver does not know
   // SGR 7 and 8 change the attribute in place; these remember how to undo them.
   bool reversed_ = false;
