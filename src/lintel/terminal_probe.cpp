@@ -29,6 +29,8 @@ bool AskOnce(Door& door) {
   for (;;) {
     while (door.line.CharWaiting() != 0) received += static_cast<char>(door.line.ReadChar());
     if (HoldsCursorReport(received)) break;
+    // A closed line polls readable at once; waiting on it would spin.
+    if (door.line.CarrierDropped() != 0) break;
     const int64_t left = deadline - door.clock.MonotonicMillis();
     if (left <= 0) break;
     const std::array<int, 1> fds{door.line.WaitDescriptor()};

@@ -119,6 +119,19 @@ TEST(TerminalProbe, CarrierLostDuringTheProbeEndsTheCall) {
   EXPECT_THROW(DetectTerminal(t.door), std::runtime_error);
 }
 
+TEST(TerminalProbe, GoneLineWithoutCarrierHandlerIsNotWaitedOn) {
+  test::TestDoor t;
+  AnsweringLineState line;
+  t.kit.SetFactory([&](int, bool) { return std::make_unique<AnsweringLine>(line); });
+  t.OpenLine();
+  line.carrier = false;
+
+  DetectTerminal(t.door);
+
+  EXPECT_EQ(t.door.state.AnsiCapable, kNo);
+  EXPECT_EQ(t.clock.MonotonicMillis(), 0);
+}
+
 TEST(TerminalProbe, CursorReportForms) {
   struct Form {
     const char* bytes;
