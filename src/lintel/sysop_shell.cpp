@@ -46,8 +46,8 @@ void TakeTerminalBack(int terminalFd) {
   if (terminalFd < 0 || !isatty(terminalFd)) return;
   if (tcgetsid(terminalFd) != getsid(0)) return;
   if (tcgetpgrp(terminalFd) == getpgrp()) return;
-  struct sigaction ignore {
-  }, previous{};
+  struct sigaction ignore = {};
+  struct sigaction previous = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGTTOU, &ignore, &previous);
   tcsetpgrp(terminalFd, getpgrp());
@@ -70,8 +70,9 @@ void ClearLocalScreen(Door& door) {
 
 int RunShellOn(const char* shellPath, int terminalFd) {
   // As system() does: keys meant for the shell must not end the door.
-  struct sigaction ignore {
-  }, oldInt{}, oldQuit{};
+  struct sigaction ignore = {};
+  struct sigaction oldInt = {};
+  struct sigaction oldQuit = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
