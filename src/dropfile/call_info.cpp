@@ -19,7 +19,12 @@ struct SpeedCode {
   std::string_view speed;
 };
 constexpr std::array<SpeedCode, 6> kSpeedCodes = {{
-    {"0", "2400"}, {"1", "300"}, {"2", "1200"}, {"3", "9600"}, {"4", "19200"}, {"5", "LOCAL"},
+    {"0", "2400"},
+    {"1", "300"},
+    {"2", "1200"},
+    {"3", "9600"},
+    {"4", "19200"},
+    {"5", "LOCAL"},
 }};
 
 std::string SpeedFromCode(const std::string& line) {
@@ -112,8 +117,7 @@ const LineMap& CallInfoMap() {
       WhenNotEmpty({33,
                     [](S& s, const std::string& line, int16_t) {
                       s.CallInfoLine33 = line;
-                      s.ErrorCorrecting =
-                          line.find("MNP") != std::string::npos ? kYes : kNo;
+                      s.ErrorCorrecting = line.find("MNP") != std::string::npos ? kYes : kNo;
                     },
                     [](const S& s) { return s.CallInfoLine33; }}),
       WhenNotEmpty(TextLine(34, &S::CallInfoLine34)),
@@ -140,8 +144,8 @@ void ReadCallInfo(Door& door) {
 }
 
 void WriteCallInfo(Door& door) {
-  WriteDropLines(door, door.state.DropFilePath, RenderLineMap(CallInfoMap(), door.state, kLineCount),
-                 kWriteLocation);
+  WriteDropLines(door, door.state.DropFilePath,
+                 RenderLineMap(CallInfoMap(), door.state, kLineCount), kWriteLocation);
 }
 
 }  // namespace mm

@@ -52,8 +52,8 @@ const LineMap& Door32Map() {
 // Which line carries the caller: the descriptor the board handed over, standard
 // input/output when the command line asked for it, or none.
 void ChooseLine(DoorState& s) {
-  bool inherited = s.Door32CommType != kCommLocal && s.Door32Handle >= 0 &&
-                   s.Door32CommType <= kCommTelnet;
+  bool inherited =
+      s.Door32CommType != kCommLocal && s.Door32Handle >= 0 && s.Door32CommType <= kCommTelnet;
   if (!inherited) {
     s.Door32CommType = kCommLocal;
     s.Door32Handle = -1;

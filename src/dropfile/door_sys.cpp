@@ -10,8 +10,8 @@ namespace {
 constexpr int16_t kReadLocation = 30;
 constexpr int16_t kWriteLocation = 9919;
 constexpr int kLineCount = 52;
-constexpr int kShortLineCount = 32;    // without the directories
-constexpr int kMiddleLineCount = 33;   // main directory only
+constexpr int kShortLineCount = 32;   // without the directories
+constexpr int kMiddleLineCount = 33;  // main directory only
 
 // "01/15/95" -> "01-15-95"; an empty line stays empty.
 std::string DashedDate(const std::string& line) {
@@ -114,9 +114,9 @@ void ReadDoorSys(Door& door) {
 
 void WriteDoorSys(Door& door) {
   const DoorState& s = door.state;
-  int count = s.MainDirectory.empty()   ? kShortLineCount
-              : s.GenDirectory.empty()  ? kMiddleLineCount
-                                        : kLineCount;
+  int count = s.MainDirectory.empty()  ? kShortLineCount
+              : s.GenDirectory.empty() ? kMiddleLineCount
+                                       : kLineCount;
   WriteDropLines(door, s.DropFilePath, RenderLineMap(DoorSysMap(), s, count), kWriteLocation);
 }
 

@@ -109,35 +109,55 @@ void CheckDropFile(Door& door, const std::string& dosPath, int16_t location) {
 
 void ReadDropFile(Door& door) {
   switch (DropFileKindForPath(door.state.DropFilePath)) {
-    case kDropPcboardSys: return ReadPcboardSys(door);
-    case kDropUsersSys: return ReadUsersSys(door);
-    case kDropDoor32: return ReadDoor32(door);
-    case kDropDoorSys: return ReadDoorSys(door);
-    case kDropCallInfo: return ReadCallInfo(door);
-    case kDropDorInfo: return ReadDorInfo(door);
-    case kDropSfDoors: return ReadSfDoors(door);
-    case kDropUserInfo: return ReadUserInfoWithDoorSys(door);
-    case kDropGtUser: return ReadGtUser(door);
-    case kDropTriBbs: return ReadTriBbs(door);
-    default: ConfigurationError(door);
+    case kDropPcboardSys:
+      return ReadPcboardSys(door);
+    case kDropUsersSys:
+      return ReadUsersSys(door);
+    case kDropDoor32:
+      return ReadDoor32(door);
+    case kDropDoorSys:
+      return ReadDoorSys(door);
+    case kDropCallInfo:
+      return ReadCallInfo(door);
+    case kDropDorInfo:
+      return ReadDorInfo(door);
+    case kDropSfDoors:
+      return ReadSfDoors(door);
+    case kDropUserInfo:
+      return ReadUserInfoWithDoorSys(door);
+    case kDropGtUser:
+      return ReadGtUser(door);
+    case kDropTriBbs:
+      return ReadTriBbs(door);
+    default:
+      ConfigurationError(door);
   }
 }
 
 void WriteDropFile(Door& door) {
   switch (door.state.DropFileKind) {
-    case kDropPcboardSys: return WritePcboardSys(door);
-    case kDropUsersSys: return WriteUsersSys(door);
-    case kDropDoorSys: return WriteDoorSys(door);
-    case kDropCallInfo: return WriteCallInfo(door);
-    case kDropDorInfo: return WriteDorInfo(door);
-    case kDropSfDoors: return WriteSfDoors(door);
-    case kDropUserInfo: return WriteUserInfo(door);
-    case kDropTriBbs: return WriteTriBbs(door);
+    case kDropPcboardSys:
+      return WritePcboardSys(door);
+    case kDropUsersSys:
+      return WriteUsersSys(door);
+    case kDropDoorSys:
+      return WriteDoorSys(door);
+    case kDropCallInfo:
+      return WriteCallInfo(door);
+    case kDropDorInfo:
+      return WriteDorInfo(door);
+    case kDropSfDoors:
+      return WriteSfDoors(door);
+    case kDropUserInfo:
+      return WriteUserInfo(door);
+    case kDropTriBbs:
+      return WriteTriBbs(door);
     case 5:
     case kDropGtUser:
     case kDropDoor32:
       return;  // read only: the board keeps its own copy
-    default: WritingError(door);
+    default:
+      WritingError(door);
   }
 }
 

@@ -14,7 +14,7 @@ struct DropFileMemory {
   std::string pcboardSysPath;          // where the images came from (resolved on disk)
   std::string usersFilePath;
   std::string usersSysPath;
-  long usersRecordNumber = 0;          // the record the users-file image came from
+  long usersRecordNumber = 0;  // the record the users-file image came from
 };
 
 }  // namespace mm

@@ -12,9 +12,9 @@
 
 namespace mm {
 
-inline constexpr int16_t kOverflowError = 6;          // a value too wide for its field
-inline constexpr int16_t kIllegalFunctionCall = 5;    // a byte field outside 0..255
-inline constexpr int16_t kInputPastEnd = 62;          // a record or line that is not there
+inline constexpr int16_t kOverflowError = 6;        // a value too wide for its field
+inline constexpr int16_t kIllegalFunctionCall = 5;  // a byte field outside 0..255
+inline constexpr int16_t kInputPastEnd = 62;        // a record or line that is not there
 inline constexpr int16_t kBadRecordNumber = 63;
 inline constexpr int16_t kFileNotFound = 53;
 inline constexpr int16_t kPathNotFound = 76;

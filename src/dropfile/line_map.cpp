@@ -27,11 +27,10 @@ LineRule TextLine(int line, Text DoorState::*field) {
 }
 
 LineRule YesNoLine(int line, int DoorState::*field) {
-  return {line,
-          [field](DoorState& s, const std::string& text, int16_t) {
-            s.*field = SwitchFromYes(text);
-          },
-          [field](const DoorState& s) { return YesNoText(s.*field); }};
+  return {
+      line,
+      [field](DoorState& s, const std::string& text, int16_t) { s.*field = SwitchFromYes(text); },
+      [field](const DoorState& s) { return YesNoText(s.*field); }};
 }
 
 LineRule WhenNotEmpty(LineRule rule) {

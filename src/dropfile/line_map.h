@@ -15,9 +15,9 @@ using LineReader = std::function<void(DoorState&, const std::string& line, int16
 using LineWriter = std::function<std::string(const DoorState&)>;
 
 struct LineRule {
-  int line;           // 1-based
-  LineReader read;    // null: the line is not read
-  LineWriter write;   // null: written empty
+  int line;          // 1-based
+  LineReader read;   // null: the line is not read
+  LineWriter write;  // null: written empty
 };
 using LineMap = std::vector<LineRule>;
 

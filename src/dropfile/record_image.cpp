@@ -39,7 +39,8 @@ int16_t GetInt16(const RecordImage& image, std::size_t offset) {
 
 int32_t GetInt32(const RecordImage& image, std::size_t offset) {
   uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(image.at(offset + i)) << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i)
+    value |= static_cast<uint32_t>(image.at(offset + i)) << (8 * i);
   return static_cast<int32_t>(value);
 }
 
@@ -77,8 +78,8 @@ RecordImage ReadRecord(const std::filesystem::path& path, std::size_t length, lo
   RecordImage image(length);
   std::size_t done = 0;
   while (done < length) {
-    ssize_t n = ::pread(file.get(), image.data() + done, length - done,
-                        offset + static_cast<off_t>(done));
+    ssize_t n =
+        ::pread(file.get(), image.data() + done, length - done, offset + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(errno, location);

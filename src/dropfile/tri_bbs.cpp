@@ -41,7 +41,8 @@ const LineMap& TriBbsMap() {
          s.BaudRate = line == "0" ? std::string("LOCAL") : line;
        },
        [](const S& s) { return s.BaudRate == "LOCAL" ? std::string("0") : s.BaudRate; }},
-      {14, [](S& s, const std::string& line, int16_t) { s.DteRate = line == "0" ? s.BaudRate : line; },
+      {14,
+       [](S& s, const std::string& line, int16_t) { s.DteRate = line == "0" ? s.BaudRate : line; },
        [](const S& s) { return s.DteRate == "LOCAL" ? std::string("0") : s.DteRate; }},
       TextLine(15, &S::TriBbsLine15),
       {16,
@@ -79,8 +80,8 @@ void ReadTriBbs(Door& door) {
 }
 
 void WriteTriBbs(Door& door) {
-  WriteDropLines(door, door.state.DropFilePath,
-                 RenderLineMap(TriBbsMap(), door.state, kLineCount), kWriteLocation);
+  WriteDropLines(door, door.state.DropFilePath, RenderLineMap(TriBbsMap(), door.state, kLineCount),
+                 kWriteLocation);
 }
 
 }  // namespace mm

@@ -71,18 +71,17 @@ TEST_P(CallInfoSpeed, CodeLocalLineAndPortDecideTheSpeed) {
   EXPECT_EQ(written[28], c.line29);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, CallInfoSpeed,
-    ::testing::Values(SpeedCase{"0", "REMOTE", "COM1", "2400", 0, "0"},
-                      SpeedCase{"1", "REMOTE", "COM1", "300", 0, "1"},
-                      SpeedCase{"2", "REMOTE", "COM1", "1200", 0, "2"},
-                      SpeedCase{"3", "REMOTE", "COM1", "9600", 0, "3"},
-                      SpeedCase{"4", "REMOTE", "COM1", "19200", 0, "4"},
-                      SpeedCase{"5", "REMOTE", "COM1", "LOCAL", 1, "5"},
-                      SpeedCase{"7", "REMOTE", "COM1", "7", 0, "7"},
-                      SpeedCase{"3", "Local", "COM1", "LOCAL", 1, "5"},
-                      SpeedCase{"3", "REMOTE", "COM0", "LOCAL", 1, "5"},
-                      SpeedCase{"3", "REMOTE", "COM16", "LOCAL", 1, "5"}));
+INSTANTIATE_TEST_SUITE_P(Codes, CallInfoSpeed,
+                         ::testing::Values(SpeedCase{"0", "REMOTE", "COM1", "2400", 0, "0"},
+                                           SpeedCase{"1", "REMOTE", "COM1", "300", 0, "1"},
+                                           SpeedCase{"2", "REMOTE", "COM1", "1200", 0, "2"},
+                                           SpeedCase{"3", "REMOTE", "COM1", "9600", 0, "3"},
+                                           SpeedCase{"4", "REMOTE", "COM1", "19200", 0, "4"},
+                                           SpeedCase{"5", "REMOTE", "COM1", "LOCAL", 1, "5"},
+                                           SpeedCase{"7", "REMOTE", "COM1", "7", 0, "7"},
+                                           SpeedCase{"3", "Local", "COM1", "LOCAL", 1, "5"},
+                                           SpeedCase{"3", "REMOTE", "COM0", "LOCAL", 1, "5"},
+                                           SpeedCase{"3", "REMOTE", "COM16", "LOCAL", 1, "5"}));
 
 TEST(CallInfo, ShortFileStillGoesBackWithAllLines) {
   TestDoor t;

@@ -7,8 +7,8 @@ namespace mm::test {
 namespace {
 
 std::vector<std::string> Door32Lines(const std::string& commType, const std::string& handle) {
-  return {commType, handle, "38400", "Mystic BBS 1.12", "42", "Joe Sample", "JoeS", "50", "59",
-          "1", "4"};
+  return {commType, handle, "38400", "Mystic BBS 1.12", "42", "Joe Sample", "JoeS", "50",
+          "59",     "1",    "4"};
 }
 
 TEST(Door32, CallerFieldsFromTheElevenLines) {
@@ -57,15 +57,14 @@ TEST_P(Door32Line, CommTypeAndHandleChooseTheCallersLine) {
   EXPECT_EQ(s.FossilMode, c.fossilMode);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Handovers, Door32Line,
-    ::testing::Values(LineCase{"2", "5", 0, 2, 5, "38400", 1, 1},
-                      LineCase{"2", "0", 0, 2, 0, "38400", 1, 1},
-                      LineCase{"1", "7", 0, 1, 7, "38400", 1, 1},
-                      LineCase{"2", "-1", 0, 0, -1, "LOCAL", 0, 0},
-                      LineCase{"0", "5", 0, 0, -1, "LOCAL", 0, 0},
-                      LineCase{"0", "-1", 1, 0, -1, "38400", 1, 1},
-                      LineCase{"9", "5", 0, 0, -1, "LOCAL", 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Handovers, Door32Line,
+                         ::testing::Values(LineCase{"2", "5", 0, 2, 5, "38400", 1, 1},
+                                           LineCase{"2", "0", 0, 2, 0, "38400", 1, 1},
+                                           LineCase{"1", "7", 0, 1, 7, "38400", 1, 1},
+                                           LineCase{"2", "-1", 0, 0, -1, "LOCAL", 0, 0},
+                                           LineCase{"0", "5", 0, 0, -1, "LOCAL", 0, 0},
+                                           LineCase{"0", "-1", 1, 0, -1, "38400", 1, 1},
+                                           LineCase{"9", "5", 0, 0, -1, "LOCAL", 0, 0}));
 
 TEST(Door32, RemoteCallWithoutSpeedIsNeverLocal) {
   TestDoor t;

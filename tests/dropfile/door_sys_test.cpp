@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Ports, DoorSysPort,
 TEST(DoorSys, SwitchesAndGraphicsAreReadAsTheBoardSpellsThem) {
   TestDoor t;
   auto lines = NumberedLines(20);
-  lines[5] = "y";   // only "Y" is yes
+  lines[5] = "y";  // only "Y" is yes
   lines[6] = "Y";
   lines[19] = "gr";
   WriteBytes(t.dir / "DOOR.SYS", DosLines(lines));

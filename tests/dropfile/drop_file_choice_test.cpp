@@ -20,26 +20,24 @@ TEST_P(DropFileName, EndOfThePathChoosesTheFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, DropFileName,
-    ::testing::Values(NameCase{"C:\\BBS\\PCBOARD.SYS", kDropPcboardSys},
-                      NameCase{"PCBOARD.SYS", kDropPcboardSys},
-                      NameCase{"PCBOARD.SY", kDropNone}, NameCase{"C:\\PCB\\USERS.SYS", kDropUsersSys},
-                      NameCase{"DOOR.SYS", kDropDoorSys}, NameCase{"MYDOOR.SYS", kDropDoorSys},
-                      NameCase{"\\NODE1\\DOOR32.SYS", kDropDoor32},
-                      NameCase{"CALLINFO.BBS", kDropCallInfo},
-                      NameCase{"DORINFO1.DEF", kDropDorInfo}, NameCase{"DORINFO.DEF", kDropDorInfo},
-                      NameCase{"XDORINFO3.DEF", kDropDorInfo},
-                      NameCase{"C:\\DORINFO\\X.DEF", kDropNone},
-                      NameCase{"SFDOORS.DAT", kDropSfDoors}, NameCase{"USERINFO.DAT", kDropUserInfo},
-                      NameCase{"D:\\GT\\GTUSER.BBS", kDropGtUser},
-                      NameCase{"TRIBBS.SYS", kDropTriBbs}, NameCase{"door.sys", kDropNone},
-                      NameCase{"", kDropNone}));
+    ::testing::Values(
+        NameCase{"C:\\BBS\\PCBOARD.SYS", kDropPcboardSys}, NameCase{"PCBOARD.SYS", kDropPcboardSys},
+        NameCase{"PCBOARD.SY", kDropNone}, NameCase{"C:\\PCB\\USERS.SYS", kDropUsersSys},
+        NameCase{"DOOR.SYS", kDropDoorSys}, NameCase{"MYDOOR.SYS", kDropDoorSys},
+        NameCase{"\\NODE1\\DOOR32.SYS", kDropDoor32}, NameCase{"CALLINFO.BBS", kDropCallInfo},
+        NameCase{"DORINFO1.DEF", kDropDorInfo}, NameCase{"DORINFO.DEF", kDropDorInfo},
+        NameCase{"XDORINFO3.DEF", kDropDorInfo}, NameCase{"C:\\DORINFO\\X.DEF", kDropNone},
+        NameCase{"SFDOORS.DAT", kDropSfDoors}, NameCase{"USERINFO.DAT", kDropUserInfo},
+        NameCase{"D:\\GT\\GTUSER.BBS", kDropGtUser}, NameCase{"TRIBBS.SYS", kDropTriBbs},
+        NameCase{"door.sys", kDropNone}, NameCase{"", kDropNone}));
 
 TEST(ReadDropFile, UnknownNameShowsTheConfigurationErrorAndEnds) {
   TestDoor t;
   t.door.state.DropFilePath = "C:\\BBS\\EXITINFO.BBS";
   int64_t before = t.clock.MonotonicMillis();
   EXPECT_THROW(ReadDropFile(t.door), DoorExit);
-  EXPECT_TRUE(ScreenShows(t, "Configuration error!  You must specify the path to one of the following:"));
+  EXPECT_TRUE(
+      ScreenShows(t, "Configuration error!  You must specify the path to one of the following:"));
   EXPECT_TRUE(ScreenShows(t, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"));
   EXPECT_TRUE(ScreenShows(t, "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"));
   EXPECT_EQ(t.console.Screen().TakeBells(), 1);

@@ -25,8 +25,8 @@ std::string RandomDropFile(std::mt19937& random) {
 
 // A fixture with a few bytes changed.
 std::string MutatedFixture(std::mt19937& random) {
-  static const char* kFixtures[] = {"door.sys", "callinfo.bbs", "dorinfo3.def", "sfdoors.dat",
-                                    "userinfo.dat", "gtuser.bbs", "tribbs.sys"};
+  static const char* kFixtures[] = {"door.sys",     "callinfo.bbs", "dorinfo3.def", "sfdoors.dat",
+                                    "userinfo.dat", "gtuser.bbs",   "tribbs.sys"};
   std::string bytes = ReadBytes(FixturePath(kFixtures[random() % 7]));
   for (int i = 0; i < 4 && !bytes.empty(); ++i) {
     bytes[random() % bytes.size()] = static_cast<char>(random() % 256);
@@ -49,7 +49,8 @@ TEST_P(DropFileFuzz, ArbitraryBytesNeverCrashOrHangTheReader) {
   RecordProperty("accepted", accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, DropFileFuzz, ::testing::Range<std::size_t>(0, kFuzzedFormatCount),
+INSTANTIATE_TEST_SUITE_P(Formats, DropFileFuzz,
+                         ::testing::Range<std::size_t>(0, kFuzzedFormatCount),
                          [](const auto& test) {
                            std::string name = kFuzzedFormats[test.param].fileName;
                            for (char& c : name) {

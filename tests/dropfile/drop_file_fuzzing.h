@@ -48,7 +48,8 @@ class DropFileFuzzer {
     door.drop = DropFileMemory{};
     door.state.DropFilePath = f.dropFilePath;
     Write(f.fileName, std::string(bytes));
-    if (std::string(f.fileName) == "USERS.SYS") Write("PCBOARD.SYS", std::string(bytes.substr(0, 128)));
+    if (std::string(f.fileName) == "USERS.SYS")
+      Write("PCBOARD.SYS", std::string(bytes.substr(0, 128)));
     if (std::string(f.fileName) == "USERINFO.DAT") {
       Write("DOOR.SYS", std::string(bytes.substr(0, bytes.size() / 2)));
     }

@@ -18,9 +18,8 @@ class ShortNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ShortNumber, LeadingNumberRoundedIntoTheField) {
   const NumberCase& c = GetParam();
-  auto error = DoorErrorOf([&] {
-    EXPECT_EQ(ReadNumber<int16_t>(c.text, 77), c.value.value_or(0)) << c.text;
-  });
+  auto error = DoorErrorOf(
+      [&] { EXPECT_EQ(ReadNumber<int16_t>(c.text, 77), c.value.value_or(0)) << c.text; });
   if (c.value) {
     EXPECT_FALSE(error) << c.text;
   } else {
@@ -37,10 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"1,000", 1}, NumberCase{"abc", 0}, NumberCase{"", 0},
                       NumberCase{"-", 0}, NumberCase{".", 0}, NumberCase{"2.5", 2},
                       NumberCase{"3.5", 4}, NumberCase{"-2.6", -3}, NumberCase{"1e3", 1000},
-                      NumberCase{"1e", 1}, NumberCase{"32767", 32767},
-                      NumberCase{"-32768", -32768}, NumberCase{"32767.4", 32767},
-                      NumberCase{"32768", std::nullopt}, NumberCase{"40000", std::nullopt},
-                      NumberCase{"-32769", std::nullopt}, NumberCase{"1e999", std::nullopt},
+                      NumberCase{"1e", 1}, NumberCase{"32767", 32767}, NumberCase{"-32768", -32768},
+                      NumberCase{"32767.4", 32767}, NumberCase{"32768", std::nullopt},
+                      NumberCase{"40000", std::nullopt}, NumberCase{"-32769", std::nullopt},
+                      NumberCase{"1e999", std::nullopt},
                       NumberCase{"99999999999999999999999", std::nullopt}));
 
 TEST(LongNumber, HoldsWhatASixteenBitFieldCannot) {
@@ -73,14 +72,12 @@ TEST_P(SwitchSpelling, OnlyTheFormatsOwnSpellingIsTrue) {
   EXPECT_EQ(SwitchFromTrue(c.text), c.isTrue) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, SwitchSpelling,
-                         ::testing::Values(SwitchCase{"Y", kYes, kNo, kNo},
-                                           SwitchCase{"y", kNo, kNo, kNo},
-                                           SwitchCase{"-1", kNo, kYes, kNo},
-                                           SwitchCase{" -1", kNo, kNo, kNo},
-                                           SwitchCase{"TRUE", kNo, kNo, kYes},
-                                           SwitchCase{"true", kNo, kNo, kYes},
-                                           SwitchCase{"", kNo, kNo, kNo}));
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, SwitchSpelling,
+    ::testing::Values(SwitchCase{"Y", kYes, kNo, kNo}, SwitchCase{"y", kNo, kNo, kNo},
+                      SwitchCase{"-1", kNo, kYes, kNo}, SwitchCase{" -1", kNo, kNo, kNo},
+                      SwitchCase{"TRUE", kNo, kNo, kYes}, SwitchCase{"true", kNo, kNo, kYes},
+                      SwitchCase{"", kNo, kNo, kNo}));
 
 TEST(SwitchSpelling, WrittenInEachFormatsPair) {
   EXPECT_EQ(YesNoText(kYes) + YesNoText(kNo), "YN");

@@ -70,8 +70,7 @@ struct SpeedCase {
 class GtUserSpeed : public ::testing::TestWithParam<SpeedCase> {};
 
 TEST_P(GtUserSpeed, SpeedFieldGivesBothSpeeds) {
-  DoorState s =
-      ReadGtUserLine("A Joe ; 1 " + GetParam().field + " TTY 01-15-95 60 45 20:05");
+  DoorState s = ReadGtUserLine("A Joe ; 1 " + GetParam().field + " TTY 01-15-95 60 45 20:05");
   EXPECT_EQ(s.DteRate, GetParam().dteRate);
   EXPECT_EQ(s.BaudRate, GetParam().baudRate);
   EXPECT_EQ(s.LocalMode, GetParam().localMode);

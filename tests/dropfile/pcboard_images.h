@@ -30,12 +30,12 @@ inline std::string AsString(const Bytes& b) { return std::string(b.begin(), b.en
 
 inline Bytes PcboardSysImage() {
   Bytes b = Patterned(128, 5);
-  SetText(b, 0, 2, "-1");   // display
-  SetText(b, 2, 2, " 0");   // printer
-  SetText(b, 4, 2, "-1");   // page bell
-  SetText(b, 6, 2, " 0");   // alarm
-  SetText(b, 8, 1, " ");    // sysop flag
-  SetText(b, 9, 2, "-1");   // error correcting
+  SetText(b, 0, 2, "-1");  // display
+  SetText(b, 2, 2, " 0");  // printer
+  SetText(b, 4, 2, "-1");  // page bell
+  SetText(b, 6, 2, " 0");  // alarm
+  SetText(b, 8, 1, " ");   // sysop flag
+  SetText(b, 9, 2, "-1");  // error correcting
   SetText(b, 11, 1, "Y");
   SetText(b, 12, 1, "U");
   SetText(b, 13, 5, "38400");

@@ -226,13 +226,15 @@ struct FailureCase {
 
 TEST(PcboardSys, BrokenFilesAreReadErrorsAtTheirLocation) {
   std::vector<FailureCase> cases = {
-      {"no PCBOARD.DAT", [](TestDoor& t) { std::filesystem::remove(t.dir / "pcb" / "pcboard.dat"); },
-       53, 60},
+      {"no PCBOARD.DAT",
+       [](TestDoor& t) { std::filesystem::remove(t.dir / "pcb" / "pcboard.dat"); }, 53, 60},
       {"short PCBOARD.DAT",
-       [](TestDoor& t) { WriteBytes(t.dir / "pcb" / "pcboard.dat", DosLines({"1", "2"})); }, 62,
-       60},
-      {"no users file", [](TestDoor& t) { std::filesystem::remove(t.dir / "pcb" / "main" / "users"); },
-       53, 70},
+       [](TestDoor& t) {
+         WriteBytes(t.dir / "pcb" / "pcboard.dat", DosLines({"1", "2"}));
+       },
+       62, 60},
+      {"no users file",
+       [](TestDoor& t) { std::filesystem::remove(t.dir / "pcb" / "main" / "users"); }, 53, 70},
       {"record 0",
        [](TestDoor& t) {
          Bytes image = PcboardSysImage();

@@ -16,8 +16,8 @@ TEST(UserInfo, ReadsItsDoorSysFirstAndWritesOnlyItself) {
   const DoorState& s = t.door.state;
   EXPECT_EQ(s.DropFileKind, kDropUserInfo);
   EXPECT_EQ(s.DropFilePath, "NODE1\\USERINFO.DAT");
-  EXPECT_EQ(s.City, "Springfield, IL");     // only in DOOR.SYS
-  EXPECT_EQ(s.UserName, "JOE SAMPLE");      // USERINFO.DAT replaces DOOR.SYS
+  EXPECT_EQ(s.City, "Springfield, IL");  // only in DOOR.SYS
+  EXPECT_EQ(s.UserName, "JOE SAMPLE");   // USERINFO.DAT replaces DOOR.SYS
   EXPECT_EQ(s.BaudRate, "19200");
   EXPECT_EQ(s.ComPort, 1);
   EXPECT_EQ(s.UserInfoLine16, "opaque data");
