@@ -9,6 +9,7 @@
 #include "mural/gallery_items.h"
 #include "mural/number_text.h"
 #include "platform/door_error.h"
+#include "platform/text_file.h"
 
 namespace mm {
 namespace {
@@ -35,39 +36,8 @@ std::string AddOneVote(const std::string& votes) {
 // Writes the whole file beside the gallery, flushes it and renames it over the gallery, so
 // the gallery file is always there and always whole.
 void ReplaceGalleryFile(const Door& door, const std::string& bytes) {
-  auto backup = GalleryPath(door.directory, kGalleryBackupName);
-  int fd = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowErrno(errno, kLocRecordVote);
-  auto fail = [&](int err) {
-    ::close(fd);
-    ::unlink(backup.c_str());
-    ThrowErrno(err, kLocRecordVote);
-  };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(backup.c_str());
-    ThrowErrno(err, kLocRecordVote);
-  }
-  if (::rename(backup.c_str(), GalleryFile(door).c_str()) != 0) {
-    int err = errno;
-    ::unlink(backup.c_str());
-    ThrowErrno(err, kLocRecordVote);
-  }
-  int dirFd = ::open(door.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  ReplaceFileVia(GalleryPath(door.directory, kGalleryBackupName), GalleryFile(door), bytes,
+                 kLocRecordVote);
 }
 
 }  // namespace

@@ -58,15 +58,13 @@ std::vector<std::string> ReadDosTextLines(const std::filesystem::path& path, int
   return SplitDosText(ReadWholeFile(path, location));
 }
 
-void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, int16_t location) {
-  std::random_device random;
-  std::filesystem::path temp = path;
-  temp += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(random() % 100000);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowErrno(errno, location);
+namespace {
+
+void WriteThrough(int fd, const std::filesystem::path& workFile, const std::filesystem::path& path,
+                  std::string_view bytes, int16_t location) {
   auto fail = [&](int err) {
     ::close(fd);
-    ::unlink(temp.c_str());
+    ::unlink(workFile.c_str());
     ThrowErrno(err, location);
   };
   std::size_t done = 0;
@@ -81,14 +79,39 @@ void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, 
   if (::fsync(fd) != 0) fail(errno);
   if (::close(fd) != 0) {
     int err = errno;
-    ::unlink(temp.c_str());
+    ::unlink(workFile.c_str());
     ThrowErrno(err, location);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::rename(workFile.c_str(), path.c_str()) != 0) {
     int err = errno;
-    ::unlink(temp.c_str());
+    ::unlink(workFile.c_str());
     ThrowErrno(err, location);
   }
+  // The rename itself must survive a crash too.
+  int dirFd = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+}  // namespace
+
+void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, int16_t location) {
+  std::random_device random;
+  std::filesystem::path temp = path;
+  temp += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(random() % 100000);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) ThrowErrno(errno, location);
+  WriteThrough(fd, temp, path, bytes, location);
+}
+
+void ReplaceFileVia(const std::filesystem::path& workFile, const std::filesystem::path& path,
+                    std::string_view bytes, int16_t location) {
+  int fd = ::open(workFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) ThrowErrno(errno, location);
+  WriteThrough(fd, workFile, path, bytes, location);
 }
 
 void WriteDosTextAtomic(const std::filesystem::path& path, const std::vector<std::string>& lines,

@@ -22,6 +22,11 @@ void WriteDosTextAtomic(const std::filesystem::path& path, const std::vector<std
 // Writes bytes through a temporary file beside `path` and renames it over `path`.
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, int16_t location);
 
+// The same through a named work file (created or truncated): written, flushed, renamed over
+// `path`, and the directory flushed. The work file is removed on failure.
+void ReplaceFileVia(const std::filesystem::path& workFile, const std::filesystem::path& path,
+                    std::string_view bytes, int16_t location);
+
 // Whole file as bytes. Throws DoorError.
 std::string ReadWholeFile(const std::filesystem::path& path, int16_t location);
 
