@@ -62,8 +62,21 @@ std::vector<std::string> ParseItems(std::string_view bytes) {
   return items;
 }
 
+namespace {
+
+// A field is written in quotes. One that holds a quote can only have been read unquoted (an
+// older door wrote it that way and it broke apart), so it goes back unquoted: rewriting the
+// file for a vote then keeps every record where it was.
+std::string FormatField(const std::string& field) {
+  if (field.find('"') != std::string::npos) return field;
+  return "\"" + field + "\"";
+}
+
+}  // namespace
+
 std::string FormatRecord(const GalleryRecord& record) {
-  return "\"" + record.name + "\",\"" + record.password + "\",\"" + record.votes + "\"\r\n";
+  return FormatField(record.name) + "," + FormatField(record.password) + "," +
+         FormatField(record.votes) + "\r\n";
 }
 
 std::string FormatQuotedLine(std::string_view item) { return "\"" + std::string(item) + "\"\r\n"; }
