@@ -1,0 +1,101 @@
+#pragma once
+// What the board-side tests share: fixture files, the door's configuration file, the
+// shortest call a caller can make, and written-back files whose time lines move with the clock.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/door_process.h"
+
+namespace mm::test {
+
+inline std::filesystem::path FixtureFile(const std::string& relative) {
+  return std::filesystem::path(MURAL_SOURCE_DIR) / "tests" / "fixtures" / relative;
+}
+
+inline void WriteBytesTo(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The four configuration lines (and any extra ones) in the door's directory.
+inline void WriteDoorConfig(const std::filesystem::path& dir, const std::string& dropFilePath,
+                            const std::vector<std::string>& extraLines = {}) {
+  std::vector<std::string> lines = {dropFilePath, "Test Board", "Jane", "Doe"};
+  lines.insert(lines.end(), extraLines.begin(), extraLines.end());
+  WriteDosLines(dir / "door.cfg", lines);
+}
+
+inline int MinuteOfDayNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_hour * 60 + local.tm_min;
+}
+
+// Probe answered, intro passed, no help, "Q" at the menu. Empty when done, else the step
+// that failed.
+inline std::string QuitAtOnce(DoorProcess& door) {
+  if (!door.AnswerProbe()) return "no terminal probe";
+  if (!door.Expect("Press")) return "no intro prompt";
+  door.Send("\r");
+  if (!door.Expect("Do you need help")) return "no help question";
+  door.Send("N");
+  if (!door.Expect("Your Choice? ")) return "no main menu";
+  door.Send("Q");
+  return "";
+}
+
+// The minutes between two minutes of the day, across midnight.
+inline int MinutesBetween(int from, int to) { return ((to - from) % 1440 + 1440) % 1440; }
+
+// Compares a written-back text file with its expected form line by line. An expected line
+// may hold one clock-bound number: "{LEFT n}" is n minus the minutes the call took, and
+// "{SINCE hh:mm}" the minutes from hh:mm to the end of the call. `startMinute` and
+// `endMinute` bracket the call.
+inline void ExpectWrittenBack(const std::string& actual, const std::string& expected,
+                              int startMinute, int endMinute) {
+  auto split = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+  };
+  std::vector<std::string> got = split(actual), want = split(expected);
+  ASSERT_EQ(got.size(), want.size()) << actual;
+  int callMinutes = MinutesBetween(startMinute, endMinute);
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    std::size_t open = want[i].find('{');
+    if (open == std::string::npos) {
+      EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+      continue;
+    }
+    std::size_t close = want[i].find('}', open);
+    std::string token = want[i].substr(open + 1, close - open - 1);
+    std::string prefix = want[i].substr(0, open), suffix = want[i].substr(close + 1);
+    ASSERT_TRUE(got[i].starts_with(prefix) && got[i].ends_with(suffix) &&
+                got[i].size() > prefix.size() + suffix.size())
+        << "line " << i + 1 << ": " << got[i];
+    int value = std::stoi(got[i].substr(prefix.size(), got[i].size() - prefix.size() -
+                                                           suffix.size()));
+    int low = 0, high = 0;
+    if (token.starts_with("LEFT ")) {
+      high = std::stoi(token.substr(5));
+      low = high - callMinutes;
+    } else {
+      int since = std::stoi(token.substr(6, 2)) * 60 + std::stoi(token.substr(9, 2));
+      low = MinutesBetween(since, startMinute);
+      high = low + callMinutes;
+    }
+    EXPECT_TRUE(value >= low && value <= high)
+        << "line " << i + 1 << ": " << value << " not in " << low << ".." << high;
+  }
+}
+
+}  // namespace mm::test
