@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace mm::test {
 
@@ -77,6 +78,52 @@ void WriteGallery(const std::filesystem::path& galleryDir, const std::vector<Gal
     }
   }
   WriteDosLines(galleryDir / "mural.dat", records);
+}
+
+::testing::AssertionResult Step(DoorProcess& door, std::string_view text, std::string_view keys) {
+  if (!door.Expect(text)) {
+    return ::testing::AssertionFailure() << "no \"" << text << "\" in:\n" << door.SinceMark();
+  }
+  door.Send(keys);
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult EnterMainMenu(DoorProcess& door, bool answerProbe) {
+  if (answerProbe && !door.AnswerProbe()) {
+    return ::testing::AssertionFailure() << "no terminal probe:\n" << door.Output();
+  }
+  for (auto [text, keys] : {std::pair{"Always available on", ""},
+                            {"Press (", "\r"},
+                            {"Do you need help? ", "N"},
+                            {"Your Choice? ", ""}}) {
+    auto step = Step(door, text, keys);
+    if (!step) return step;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+bool WaitForTransferEnd(const DoorProcess& door, int timeoutMillis) {
+  std::string children =
+      "/proc/" + std::to_string(door.pid()) + "/task/" + std::to_string(door.pid()) + "/children";
+  for (int waited = 0; waited < timeoutMillis; waited += 20) {
+    std::string list = ReadFileBytes(children);
+    if (list.find_first_not_of(" \n") == std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+std::string MakePicture(const std::string& marker, std::size_t size) {
+  std::string picture = "\x1b[1;33m" + marker + "\x1b[0m\r\n";
+  for (int row = 0; picture.size() + 80 < size; ++row) {
+    picture += "\x1b[3" + std::to_string(row % 8) + "m";
+    for (int column = 0; column < 60; ++column) {
+      picture += static_cast<char>(0xB0 + (row + column) % 4);
+    }
+    picture += "\r\n";
+  }
+  picture += std::string(size - picture.size() - 2, ' ') + "\r\n";
+  return picture;
 }
 
 std::vector<std::string> ReadDosLines(const std::filesystem::path& path) {

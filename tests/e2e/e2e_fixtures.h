@@ -1,7 +1,10 @@
 #pragma once
 // What a board and a gallery hold before a call through the real door, and reading them back.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/door_process.h"
@@ -33,6 +36,22 @@ struct GallerySlot {
 };
 // Writes "mural.dat" with one record per slot (slot n is entry n-1) and each picture as "n".
 void WriteGallery(const std::filesystem::path& galleryDir, const std::vector<GallerySlot>& slots);
+
+// Plays the caller from the start of the call to the main menu's first choice prompt:
+// answers the terminal probe when `answerProbe`, passes the intro and declines help.
+// False, with what arrived in the failure message, when a screen does not come.
+::testing::AssertionResult EnterMainMenu(DoorProcess& door, bool answerProbe = true);
+// Waits for `text`, then types `keys`.
+::testing::AssertionResult Step(DoorProcess& door, std::string_view text, std::string_view keys);
+
+// Waits until the door has no child process left, i.e. its transfer receiver has ended.
+// A sender reads the door's output until it exits, so what the door shows right after a
+// transfer may never reach the test; keys typed after this wait reach the door itself.
+bool WaitForTransferEnd(const DoorProcess& door, int timeoutMillis = 10000);
+
+// A picture of exactly `size` bytes (a whole number of transfer blocks, so the Xmodem
+// padding adds nothing) whose first line shows `marker`, with colours and CP437 blocks.
+std::string MakePicture(const std::string& marker, std::size_t size = 1024);
 
 // A text file's lines, CR LF or LF ended.
 std::vector<std::string> ReadDosLines(const std::filesystem::path& path);

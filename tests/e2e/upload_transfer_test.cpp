@@ -1,0 +1,147 @@
+// Uploading and replacing pictures through the real door with lrzsz on the caller's side.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "e2e/e2e_fixtures.h"
+#include "mural/gallery_items.h"
+#include "support/temp_dir.h"
+
+namespace mm::test {
+namespace {
+
+class UploadCallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(gallery());
+    std::filesystem::create_directories(outbox());
+    WriteGallery(gallery(), {{"Sunset", "sun", "2", "SUNSET-PICTURE\r\n"},
+                             {"Moon", "moon", "4", "MOON-PICTURE\r\n"}});
+    config_ = WriteBoardFiles(dir_ / "board", "door.sys", RemoteDoorSysLines());
+  }
+  std::filesystem::path gallery() const { return dir_ / "gallery"; }
+  std::filesystem::path outbox() const { return dir_ / "outbox"; }
+  // A file on the caller's side, ready to send.
+  std::filesystem::path Outgoing(const std::string& name, const std::string& bytes) {
+    auto path = outbox() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::vector<GalleryRecord> Records() const {
+    return ParseGalleryRecords(ReadFileBytes(gallery() / "mural.dat"));
+  }
+  // Hidden entries of the gallery: private transfer directories left behind.
+  std::vector<std::string> LeftoverDirectories() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(gallery())) {
+      if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  TempDir dir_;
+  std::filesystem::path config_;
+};
+
+struct SenderCase {
+  const char* letter;
+  const char* sender;
+};
+
+class UploadBySenderTest : public UploadCallTest,
+                           public ::testing::WithParamInterface<SenderCase> {};
+
+TEST_P(UploadBySenderTest, NewPictureTakesTheNextSlotWithNoVotes) {
+  std::string picture = MakePicture(std::string("UPLOADED-BY-") + GetParam().sender);
+  auto sent = Outgoing("sunrise.ans", picture);
+  DoorProcess door(BoardStart(config_, gallery()));
+  ASSERT_TRUE(EnterMainMenu(door));
+  door.Send("U");
+  ASSERT_TRUE(Step(door, "to upload?  ", "sunrise\r"));
+  ASSERT_TRUE(Step(door, "Choose a protocol ", std::string(GetParam().letter) + "\r"));
+  ASSERT_TRUE(Step(door, "START TRANSFER NOW", ""));
+  EXPECT_EQ(door.RunSender({GetParam().sender, sent.string()}, 20000), 0);
+  ASSERT_TRUE(WaitForTransferEnd(door));
+  door.Send("\r");  // past "Transfer complete!"
+  ASSERT_TRUE(Step(door, "UPLOADED-BY-", ""));
+  ASSERT_TRUE(Step(door, "Press (", "\r"));
+  ASSERT_TRUE(Step(door, "Is this screen OK ", "Y\r"));
+  ASSERT_TRUE(Step(door, "Name you want on the Menu? ", "Sunrise, Mine\r"));
+  ASSERT_TRUE(Step(door, "Enter a Password ", "rise\r"));
+  ASSERT_TRUE(Step(door, "Your Choice? ", "C"));
+
+  auto records = Records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[2].name, "Sunrise, Mine");
+  EXPECT_EQ(records[2].votes, "0");
+  EXPECT_NE(records[2].password, "rise") << "the password is not stored in the clear";
+  EXPECT_EQ(ReadFileBytes(gallery() / "3"), picture);
+  EXPECT_FALSE(std::filesystem::exists(gallery() / "SUNRISE"));
+  EXPECT_TRUE(LeftoverDirectories().empty());
+
+  ASSERT_TRUE(Step(door, "Sunrise, Mine", ""));
+  ASSERT_TRUE(Step(door, "Choose a number to view ", "3\r"));
+  ASSERT_TRUE(Step(door, std::string("UPLOADED-BY-") + GetParam().sender, ""));
+  ASSERT_TRUE(Step(door, "Press (", "\r"));
+  ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
+  EXPECT_EQ(door.WaitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, UploadBySenderTest,
+                         ::testing::Values(SenderCase{"Z", "sz"}, SenderCase{"Y", "sb"},
+                                           SenderCase{"X", "sx"}),
+                         [](const auto& param) { return std::string(param.param.sender); });
+
+TEST_F(UploadCallTest, ReplaceWithTheRightPasswordKeepsTheRecord) {
+  std::string before = ReadFileBytes(gallery() / "mural.dat");
+  std::string picture = MakePicture("REPLACEMENT-PICTURE");
+  auto sent = Outgoing("newsun.ans", picture);
+  DoorProcess door(BoardStart(config_, gallery()));
+  ASSERT_TRUE(EnterMainMenu(door));
+  door.Send("R");
+  ASSERT_TRUE(Step(door, "What file number do you wish to replace? ", "1\r"));
+  ASSERT_TRUE(Step(door, "Please enter Password: ", "sun\r"));
+  ASSERT_TRUE(Step(door, "FileName to replace # 1: ", "newsun\r"));
+  ASSERT_TRUE(Step(door, "Choose a protocol ", "Z\r"));
+  ASSERT_TRUE(Step(door, "START UPLOAD OF REPLACEMENT FILE NOW!", ""));
+  EXPECT_EQ(door.RunSender({"sz", sent.string()}, 20000), 0);
+  ASSERT_TRUE(WaitForTransferEnd(door));
+  door.Send("\r");  // past the new picture
+  ASSERT_TRUE(Step(door, "Is this screen OK ", "Y\r"));
+  ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
+  EXPECT_EQ(door.WaitExit(), 0);
+
+  EXPECT_EQ(ReadFileBytes(gallery() / "1"), picture);
+  EXPECT_EQ(ReadFileBytes(gallery() / "mural.dat"), before);
+  EXPECT_FALSE(std::filesystem::exists(gallery() / "newsun"));
+  EXPECT_TRUE(LeftoverDirectories().empty());
+}
+
+TEST_F(UploadCallTest, WrongPasswordIsLoggedAndWarned) {
+  auto before = Snapshot(gallery());
+  DoorProcess door(BoardStart(config_, gallery()));
+  ASSERT_TRUE(EnterMainMenu(door));
+  door.Send("R");
+  ASSERT_TRUE(Step(door, "What file number do you wish to replace? ", "1\r"));
+  ASSERT_TRUE(Step(door, "Please enter Password: ", "Sun\r"));
+  for (const char* line :
+       {"This is the Computer Police!",
+        "You have attemped to replace a file in this system illegally",
+        "You've been found guilty of being stupid for not remembering your password:",
+        "Since the SYSOP is such a nice guy, he will:", "GIVE YOU ANOTHER CHANCE AT IT !!"}) {
+    ASSERT_TRUE(Step(door, line, ""));
+  }
+  ASSERT_TRUE(Step(door, "Press (", "\r"));
+  ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
+  EXPECT_EQ(door.WaitExit(), 0);
+
+  EXPECT_EQ(ReadFileBytes(gallery() / "MURAL.KIK"),
+            "\r\nAda  failed password request for file number  1 \r\n");
+  auto after = Snapshot(gallery());
+  std::erase_if(after, [](const auto& file) { return file.first == "MURAL.KIK"; });
+  std::erase_if(after, [](const auto& file) { return file.first == "mural.lck"; });
+  EXPECT_EQ(after, before);
+}
+
+}  // namespace
+}  // namespace mm::test
