@@ -1,0 +1,455 @@
+// Callers over real TCP on loopback: through the telnet launcher, and on a socket handed to
+// the door in DOOR32.SYS.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/board_call.h"
+#include "support/door_process.h"
+#include "support/temp_dir.h"
+
+namespace mm::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr char kIac = '\xff';
+
+int MillisLeft(SteadyClock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+int FreeLoopbackPort() {
+  int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
+// Telnet data as the far end means it: IAC IAC is one 0xFF, other commands are dropped.
+class TelnetUnescaper {
+ public:
+  std::string Take(const std::string& wire) {
+    std::string data;
+    for (char byte : wire) {
+      switch (state_) {
+        case State::kData:
+          if (byte == kIac) {
+            state_ = State::kAfterIac;
+          } else {
+            data += byte;
+          }
+          break;
+        case State::kAfterIac:
+          if (byte == kIac) {
+            data += byte;
+            state_ = State::kData;
+          } else {
+            unsigned char command = static_cast<unsigned char>(byte);
+            state_ = command >= 251 ? State::kOption : State::kData;  // WILL WONT DO DONT
+          }
+          break;
+        case State::kOption:
+          state_ = State::kData;
+          break;
+      }
+    }
+    return data;
+  }
+
+ private:
+  enum class State { kData, kAfterIac, kOption };
+  State state_ = State::kData;
+};
+
+std::string DoubleIac(const std::string& data) {
+  std::string wire;
+  for (char byte : data) {
+    wire += byte;
+    if (byte == kIac) wire += kIac;
+  }
+  return wire;
+}
+
+// One caller's end of a TCP connection, reading the raw wire.
+class TelnetCaller {
+ public:
+  explicit TelnetCaller(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  explicit TelnetCaller(int connectedFd, bool) : fd_(connectedFd), connected_(true) {}
+  ~TelnetCaller() { Close(); }
+  TelnetCaller(const TelnetCaller&) = delete;
+  TelnetCaller& operator=(const TelnetCaller&) = delete;
+
+  bool connected() const { return connected_; }
+  int fd() const { return fd_; }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  void Send(const std::string& bytes) {
+    if (send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
+      ADD_FAILURE() << "send to the door";
+    }
+  }
+  bool Expect(const std::string& text, int timeoutMillis = 10000) {
+    auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMillis);
+    for (;;) {
+      auto found = wire_.find(text, mark_);
+      if (found != std::string::npos) {
+        mark_ = found + text.size();
+        return true;
+      }
+      if (!ReadSome(MillisLeft(deadline))) return false;
+    }
+  }
+  // True when the door closes the connection within the time.
+  bool ExpectHangUp(int timeoutMillis = 10000) {
+    auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMillis);
+    while (ReadSome(MillisLeft(deadline))) {
+    }
+    return closed_;
+  }
+  std::string Wire() const { return wire_; }
+  std::string SinceMark() const { return wire_.substr(mark_); }
+
+  // The probe, the intro and no help: the caller stands at the main menu.
+  std::string ReachMenu() {
+    if (!Expect("\x1b[6n")) return "no terminal probe";
+    Send("\x1b[1;1R");
+    if (!Expect("Press")) return "no intro prompt";
+    Send("\r");
+    if (!Expect("Do you need help")) return "no help question";
+    Send("N");
+    if (!Expect("Your Choice? ")) return "no main menu";
+    return "";
+  }
+
+  // Runs a sender on this connection, escaping its bytes the way telnet needs.
+  int RunSender(const std::vector<std::string>& argv, int timeoutMillis = 60000);
+
+ private:
+  bool ReadSome(int timeoutMillis) {
+    if (fd_ < 0 || closed_) return false;
+    pollfd wait{fd_, POLLIN, 0};
+    if (poll(&wait, 1, timeoutMillis) <= 0) return false;
+    char buffer[8192];
+    ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      closed_ = true;
+      return false;
+    }
+    wire_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int fd_ = -1;
+  bool connected_ = false;
+  bool closed_ = false;
+  std::string wire_;
+  std::size_t mark_ = 0;
+};
+
+int TelnetCaller::RunSender(const std::vector<std::string>& argv, int timeoutMillis) {
+  int toSender[2], fromSender[2];
+  if (pipe2(toSender, O_CLOEXEC) != 0 || pipe2(fromSender, O_CLOEXEC) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(toSender[0], 0);
+    dup2(fromSender[1], 1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    std::vector<std::string> copy = argv;
+    std::vector<char*> args;
+    for (auto& a : copy) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(toSender[0]);
+  close(fromSender[1]);
+  TelnetUnescaper unescaper;
+  auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMillis);
+  int status = -1;
+  bool senderOpen = true;
+  while (MillisLeft(deadline) > 0) {
+    pollfd waits[2] = {{fd_, POLLIN, 0}, {fromSender[0], static_cast<short>(senderOpen ? POLLIN : 0), 0}};
+    poll(waits, 2, std::min(MillisLeft(deadline), 100));
+    char buffer[8192];
+    if (waits[0].revents & (POLLIN | POLLHUP)) {
+      ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      std::string data = unescaper.Take(std::string(buffer, static_cast<std::size_t>(n)));
+      if (write(toSender[1], data.data(), data.size()) < 0) {
+        // The sender has finished reading; its exit status says how it went.
+      }
+    }
+    if (waits[1].revents & (POLLIN | POLLHUP)) {
+      ssize_t n = read(fromSender[0], buffer, sizeof buffer);
+      if (n <= 0) {
+        senderOpen = false;
+      } else {
+        Send(DoubleIac(std::string(buffer, static_cast<std::size_t>(n))));
+      }
+    }
+    int wstatus = 0;
+    if (!senderOpen && waitpid(pid, &wstatus, WNOHANG) == pid) {
+      status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+      pid = -1;
+      break;
+    }
+  }
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(toSender[1]);
+  close(fromSender[0]);
+  return status;
+}
+
+// muralmaker-telnetd on a free loopback port with its node directories in `work`.
+class TelnetLauncher {
+ public:
+  TelnetLauncher(const fs::path& gallery, const fs::path& work) {
+    port_ = FreeLoopbackPort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::string program = std::string(MURAL_BINARY_DIR) + "/muralmaker-telnetd";
+      std::string tmp = "TMPDIR=" + work.string();
+      std::vector<std::string> args = {program,         "--port", std::to_string(port_),
+                                       "--gallery",     gallery.string(), "--door",
+                                       MURAL_BINARY};
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      char path[] = "PATH=/usr/bin:/bin";
+      char home[] = "HOME=/tmp";
+      char* envp[] = {path, home, tmp.data(), nullptr};
+      execve(program.c_str(), argv.data(), envp);
+      _exit(127);
+    }
+  }
+  ~TelnetLauncher() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // A caller connected once the launcher listens.
+  std::unique_ptr<TelnetCaller> Call() {
+    auto deadline = SteadyClock::now() + std::chrono::seconds(10);
+    for (;;) {
+      auto caller = std::make_unique<TelnetCaller>(port_);
+      if (caller->connected() || MillisLeft(deadline) == 0) return caller;
+      usleep(50000);  // the launcher is still starting
+    }
+  }
+  int Stop() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+std::vector<fs::path> NodeDirectories(const fs::path& work) {
+  std::vector<fs::path> nodes;
+  for (const auto& launcherDir : fs::directory_iterator(work)) {
+    for (const auto& node : fs::directory_iterator(launcherDir.path())) nodes.push_back(node);
+  }
+  return nodes;
+}
+
+// A picture whose bytes include 0xFF, which telnet must double on the wire.
+const std::string kPicture = "\x1b[1;33mHello \xff\xfe ANSI\r\nline two\r\n";
+
+class TelnetCall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytesTo(gallery_ / "mural.dat", "\"Sunset\",\"sun1\",\"3\"\r\n");
+    WriteBytesTo(gallery_ / "1", kPicture);
+  }
+  TempDir gallery_;
+  TempDir work_;
+};
+
+TEST_F(TelnetCall, ViewsVotesAndQuitsThroughTheLauncher) {
+  TelnetLauncher launcher(gallery_.path(), work_.path());
+  auto caller = launcher.Call();
+  ASSERT_TRUE(caller->connected());
+  ASSERT_TRUE(caller->Expect("Your name: "));
+  caller->Send("Ann Lee\r\n");
+  ASSERT_EQ(caller->ReachMenu(), "") << caller->Wire();
+
+  caller->Send("C");
+  ASSERT_TRUE(caller->Expect("Choose a number to view"));
+  caller->Send("1\r");
+  EXPECT_TRUE(caller->Expect("Hello \xff\xff\xfe ANSI\0\r\nline two\0\r\n"s))
+      << caller->SinceMark();
+  ASSERT_TRUE(caller->Expect("Press"));
+  caller->Send("\r");
+  ASSERT_TRUE(caller->Expect("Your Choice? "));
+
+  caller->Send("V");
+  ASSERT_TRUE(caller->Expect("Your Choice? "));
+  caller->Send("V");
+  ASSERT_TRUE(caller->Expect("Which ANSI gets your vote"));
+  caller->Send("1\r");
+  ASSERT_TRUE(caller->Expect("Your Choice? "));
+  caller->Send("Q");
+  EXPECT_TRUE(caller->Expect("Thank you for using "));
+  EXPECT_TRUE(caller->ExpectHangUp());
+
+  EXPECT_EQ(ReadFileBytes(gallery_ / "mural.dat"), "\"Sunset\",\"sun1\",\"4\"\r\n");
+  EXPECT_NE(ReadFileBytes(gallery_ / "voters.dat").find("Ann Lee"), std::string::npos);
+  EXPECT_EQ(launcher.Stop(), 0);
+  EXPECT_TRUE(fs::is_empty(work_.path()));
+}
+
+TEST_F(TelnetCall, UploadWithSzArrivesByteForByte) {
+  TempDir outbox;
+  std::string picture = kPicture + "\xff\xff\x18\x11\x13\r\xff";  // escapes for telnet and zmodem
+  for (int i = 0; i < 64; ++i) picture += static_cast<char>(i * 4 + 3);
+  WriteBytesTo(outbox / "art.ans", picture);
+  TelnetLauncher launcher(gallery_.path(), work_.path());
+  auto caller = launcher.Call();
+  ASSERT_TRUE(caller->Expect("Your name: "));
+  caller->Send("Bo\r\n");
+  ASSERT_EQ(caller->ReachMenu(), "");
+
+  caller->Send("U");
+  ASSERT_TRUE(caller->Expect("to upload?"));
+  caller->Send("ART\r");
+  ASSERT_TRUE(caller->Expect("Choose a protocol"));
+  caller->Send("Z\r");
+  ASSERT_TRUE(caller->Expect("START TRANSFER NOW")) << caller->SinceMark();
+  EXPECT_EQ(caller->RunSender({"sz", "-q", (outbox / "art.ans").string()}), 0);
+  ASSERT_TRUE(caller->Expect("Transfer complete!")) << caller->SinceMark();
+  caller->Send("\r");
+  ASSERT_TRUE(caller->Expect("line two"));  // the received picture is shown for checking
+  ASSERT_TRUE(caller->Expect("Press"));
+  caller->Send("\r");
+  ASSERT_TRUE(caller->Expect("Is this screen OK")) << caller->SinceMark();
+  caller->Send("Y\r");
+  ASSERT_TRUE(caller->Expect("Name you want on the Menu?"));
+  caller->Send("Dawn\r");
+  ASSERT_TRUE(caller->Expect("Enter a Password"));
+  caller->Send("pw\r");
+  ASSERT_TRUE(caller->Expect("Your Choice? "));
+  caller->Send("Q");
+  EXPECT_TRUE(caller->ExpectHangUp());
+
+  EXPECT_EQ(ReadFileBytes(gallery_ / "2"), picture);
+  EXPECT_NE(ReadFileBytes(gallery_ / "mural.dat").find("\"Dawn\""), std::string::npos);
+  EXPECT_EQ(launcher.Stop(), 0);
+}
+
+TEST_F(TelnetCall, ClosingTheConnectionMidScreenEndsTheCallInOrder) {
+  TelnetLauncher launcher(gallery_.path(), work_.path());
+  auto caller = launcher.Call();
+  ASSERT_TRUE(caller->Expect("Your name: "));
+  caller->Send("Cy\r\n");
+  ASSERT_TRUE(caller->Expect("\x1b[6n"));
+  caller->Send("\x1b[1;1R");
+  ASSERT_TRUE(caller->Expect("\x1b[2J"));  // the intro has begun
+  ASSERT_EQ(NodeDirectories(work_.path()).size(), 1U);
+  caller->Close();
+  // The launcher removes the node directory once the door has ended.
+  auto deadline = SteadyClock::now() + std::chrono::seconds(10);
+  while (!NodeDirectories(work_.path()).empty() && MillisLeft(deadline) > 0) usleep(50000);
+  EXPECT_TRUE(NodeDirectories(work_.path()).empty());
+  EXPECT_FALSE(fs::exists(gallery_ / "LINTEL.ERR"));
+  EXPECT_EQ(launcher.Stop(), 0);
+}
+
+TEST_F(TelnetCall, ThreeCallersShareOneGallery) {
+  TelnetLauncher launcher(gallery_.path(), work_.path());
+  std::vector<std::unique_ptr<TelnetCaller>> callers;
+  const std::vector<std::string> names = {"Al", "Bea", "Cy"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    callers.push_back(launcher.Call());
+    ASSERT_TRUE(callers.back()->Expect("Your name: "));
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) callers[i]->Send(names[i] + "\r\n");
+  for (auto& caller : callers) ASSERT_EQ(caller->ReachMenu(), "");
+  EXPECT_EQ(NodeDirectories(work_.path()).size(), 3U);
+  for (auto& caller : callers) {
+    caller->Send("V");
+    ASSERT_TRUE(caller->Expect("Your Choice? "));
+    caller->Send("V");
+    ASSERT_TRUE(caller->Expect("Which ANSI gets your vote"));
+  }
+  for (auto& caller : callers) caller->Send("1\r");
+  for (auto& caller : callers) {
+    ASSERT_TRUE(caller->Expect("Your Choice? "));
+    caller->Send("Q");
+    EXPECT_TRUE(caller->ExpectHangUp());
+  }
+  EXPECT_EQ(ReadFileBytes(gallery_ / "mural.dat"), "\"Sunset\",\"sun1\",\"6\"\r\n");
+  std::string voters = ReadFileBytes(gallery_ / "voters.dat");
+  for (const auto& name : names) EXPECT_NE(voters.find(name), std::string::npos) << voters;
+  EXPECT_EQ(launcher.Stop(), 0);
+  EXPECT_TRUE(fs::is_empty(work_.path()));
+}
+
+// The board hands the door a connected socket in DOOR32.SYS; the caller hangs up while a
+// picture is on its way. The door ends in order and the drop file stays the board's.
+TEST_F(TelnetCall, HangUpOnAHandedOverSocketEndsTheDoorWithExitZero) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  std::string door32 = "2\r\n" + std::to_string(pair[1]) +
+                       "\r\n38400\r\nTest BBS\r\n7\r\nJoe Sample\r\nJoeS\r\n50\r\n59\r\n1\r\n2\r\n";
+  WriteBytesTo(gallery_ / "node/door32.sys", door32);
+  WriteDoorConfig(gallery_.path(), "NODE\\DOOR32.SYS");
+  DoorProcess door({.args = {"door.cfg"}, .cwd = gallery_.path(), .inheritFds = {pair[1]}});
+  close(pair[1]);
+  TelnetCaller caller(pair[0], true);
+  ASSERT_EQ(caller.ReachMenu(), "");
+  caller.Send("C");
+  ASSERT_TRUE(caller.Expect("Choose a number to view"));
+  caller.Send("1\r");
+  ASSERT_TRUE(caller.Expect("Hello "));
+  caller.Close();
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(ReadFileBytes(gallery_ / "node/door32.sys"), door32);
+  EXPECT_FALSE(fs::exists(gallery_ / "LINTEL.ERR"));
+}
+
+}  // namespace
+}  // namespace mm::test
