@@ -2,7 +2,9 @@
 // matching number where the log can still be written, and no gallery or drop file may be
 // left truncated or half written.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -145,6 +147,54 @@ TEST_F(DiskFaultTest, AReadOnlyGalleryEndsTheCallWithoutChangingIt) {
   EXPECT_EQ(test::ReadFileBytes(work_ / "node" / "door.sys"), dropFile_);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "LINTEL.ERR"));
   EXPECT_TRUE(test::LeftoversIn(dir_.path()).empty());
+}
+
+// A real full disk: a small tmpfs, mounted in a private mount namespace of this test
+// process, filled until a single page is free. The vote's rewrite runs out of room, gives
+// the page back, and the log line takes it.
+TEST_F(DiskFaultTest, AVoteOnAFullFilesystemIsLoggedAndKeepsTheGallery) {
+  if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    GTEST_SKIP() << "no private mount namespace";
+  }
+  auto disk = dir_ / "disk";
+  std::filesystem::create_directory(disk);
+  ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k"), 0);
+  std::string gallery;
+  const std::string hashed = "$y$j9T$" + std::string(22, 's') + "$" + std::string(43, 'h');
+  for (int i = 1; i <= 80; ++i)
+    gallery += FormatRecord({"Picture " + std::to_string(i), hashed, "1"});
+  ASSERT_GT(gallery.size(), 4096u);
+  std::ofstream(disk / "mural.dat", std::ios::binary) << gallery;
+  const std::string page(4096, 'x');
+  int fillers = 0;
+  for (;; ++fillers) {
+    auto filler = disk / ("filler" + std::to_string(fillers));
+    std::ofstream out(filler, std::ios::binary);
+    if (!(out << page << std::flush)) {
+      out.close();
+      std::filesystem::remove(filler);
+      break;
+    }
+  }
+  ASSERT_GT(fillers, 0);
+  std::filesystem::remove(disk / ("filler" + std::to_string(fillers - 1)));
+
+  test::ScriptedCaller::WriteNodeFiles(work_ / "node", "Ann Lee");
+  dropFile_ = test::ReadFileBytes(work_ / "node" / "door.sys");
+  {
+    test::ScriptedCaller caller(disk, work_ / "node", "Ann Lee");
+    ASSERT_TRUE(caller.ReachMenu());
+    ASSERT_TRUE(caller.StartVote(3));
+    EXPECT_EQ(caller.door().WaitExit(20000), 0);
+  }
+  EXPECT_EQ(test::ReadFileBytes(disk / "LINTEL.ERR").rfind("Lintel: ERROR #  61  in Line 130  ON ", 0),
+            0u);
+  EXPECT_EQ(test::ReadFileBytes(disk / "mural.dat"), gallery);
+  EXPECT_EQ(test::ReadFileBytes(work_ / "node" / "door.sys"), dropFile_);
+  EXPECT_FALSE(std::filesystem::exists(disk / "voters.dat"));
+  EXPECT_TRUE(test::LeftoversIn(disk).empty());
+  ::umount2(disk.c_str(), MNT_DETACH);
 }
 
 }  // namespace
