@@ -170,6 +170,14 @@ class SysopConsole : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  void WriteGallery(int slots) const {
+    std::vector<std::string> records;
+    for (int slot = 1; slot <= slots; ++slot) {
+      records.push_back("\"Slot" + std::to_string(slot) + "\",\"pw\",\"0\"");
+    }
+    WriteDosLines(dir_ / "mural.dat", records);
+  }
+
   TempDir dir_;
   SysopTerminal sysop_;
 };
@@ -219,11 +227,7 @@ TEST_F(SysopConsole, TimeKeysAndSwitchesShowOnTheStatusAreaAndGoBackWithF8) {
 }
 
 TEST_F(SysopConsole, ChatTakesLinesFromBothSidesAndTheHalfTypedAnswerSurvives) {
-  std::vector<std::string> records;
-  for (int slot = 1; slot <= 12; ++slot) {
-    records.push_back("\"Slot" + std::to_string(slot) + "\",\"pw\",\"0\"");
-  }
-  WriteDosLines(dir_ / "mural.dat", records);
+  WriteGallery(12);
   WriteDosLines(dir_ / "2", {"PICTURE TWO"});
   WriteDosLines(dir_ / "12", {"PICTURE TWELVE"});
 
@@ -263,6 +267,29 @@ TEST_F(SysopConsole, ChatTakesLinesFromBothSidesAndTheHalfTypedAnswerSurvives) {
   door.Send("2\r");
   EXPECT_TRUE(door.Expect("PICTURE TWELVE")) << door.SinceMark();
   EXPECT_TRUE(sysop_.WaitForText("PICTURE TWELVE", 1, 23)) << sysop_.Screen();
+}
+
+TEST_F(SysopConsole, ATallPictureScrollsAboveTheStatusArea) {
+  WriteGallery(1);
+  // An animation (it moves the cursor up once) of 30 full rows, sent in one piece.
+  std::vector<std::string> picture;
+  for (int row = 1; row <= 30; ++row) {
+    std::string line = "picture row " + std::to_string(row);
+    line.resize(SysopTerminal::kColumns, '.');
+    picture.push_back(row == 1 ? "\x1b[A" + line : line);
+  }
+  WriteDosLines(dir_ / "1", picture);
+
+  DoorProcess door(Options());
+  ASSERT_TRUE(ReachMenu(door, sysop_));
+  door.Send("C");
+  ASSERT_TRUE(door.Expect("to view")) << door.SinceMark();
+  door.Send("1\r");
+  ASSERT_TRUE(sysop_.WaitForText("picture row 30", 1, 23)) << sysop_.Screen();
+  EXPECT_TRUE(sysop_.WaitUntil([&] { return TimeLeftShown(sysop_) >= 0; })) << sysop_.Screen();
+  EXPECT_EQ(StatusAreaFault(sysop_), "") << sysop_.Screen();
+  EXPECT_EQ(sysop_.Row(24).find("picture"), std::string::npos) << sysop_.Screen();
+  EXPECT_EQ(sysop_.Row(25).find("picture"), std::string::npos) << sysop_.Screen();
 }
 
 // However the door ends, the sysop's terminal gets its own modes back.
