@@ -82,8 +82,8 @@ inline void ExpectWrittenBack(const std::string& actual, const std::string& expe
     ASSERT_TRUE(got[i].starts_with(prefix) && got[i].ends_with(suffix) &&
                 got[i].size() > prefix.size() + suffix.size())
         << "line " << i + 1 << ": " << got[i];
-    int value = std::stoi(got[i].substr(prefix.size(), got[i].size() - prefix.size() -
-                                                           suffix.size()));
+    int value =
+        std::stoi(got[i].substr(prefix.size(), got[i].size() - prefix.size() - suffix.size()));
     int low = 0, high = 0;
     if (token.starts_with("LEFT ")) {
       high = std::stoi(token.substr(5));

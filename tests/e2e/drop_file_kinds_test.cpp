@@ -21,8 +21,8 @@ struct DropKindCase {
   std::vector<std::pair<std::string, std::string>> files;  // name on disk, fixture
   std::string configPath;
   std::vector<std::string> extraConfig;
-  std::string checked;   // the file the board reads back
-  std::string expected;  // e2e fixture; empty when the file must come back untouched
+  std::string checked;       // the file the board reads back
+  std::string expected;      // e2e fixture; empty when the file must come back untouched
   bool loggedOnNow = false;  // the fixture's logon time "20:05" becomes the time of the test
 };
 
@@ -86,34 +86,64 @@ TEST_P(DropFileKind, QuittingAtOnceWritesTheFileBackForTheBoard) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DropFileKind,
-    ::testing::Values(
-        DropKindCase{"DoorSys", {{"node/door.sys", "dropfile/door.sys"}}, "NODE\\DOOR.SYS", {},
-                     "node/door.sys", "door.sys.expected"},
-        DropKindCase{"CallInfo", {{"node/callinfo.bbs", "dropfile/callinfo.bbs"}}, "NODE\\CALLINFO.BBS",
-                     {}, "node/callinfo.bbs", "callinfo.bbs.expected"},
-        DropKindCase{"DorInfo", {{"node/dorinfo1.def", "dropfile/dorinfo3.def"}}, "NODE\\DORINFO1.DEF",
-                     {}, "node/dorinfo1.def", "dorinfo1.def.expected"},
-        DropKindCase{"SfDoors", {{"node/sfdoors.dat", "dropfile/sfdoors.dat"}}, "NODE\\SFDOORS.DAT", {},
-                     "node/sfdoors.dat", "sfdoors.dat.expected"},
-        DropKindCase{"UserInfo",
-                     {{"node/userinfo.dat", "dropfile/userinfo.dat"}, {"node/door.sys", "dropfile/door.sys"}},
-                     "NODE\\USERINFO.DAT",
-                     {},
-                     "node/userinfo.dat",
-                     "userinfo.dat.expected"},
-        // The DOOR.SYS read beside USERINFO.DAT is not the board's to get back.
-        DropKindCase{"DoorSysBesideUserInfo",
-                     {{"node/userinfo.dat", "dropfile/userinfo.dat"}, {"node/door.sys", "dropfile/door.sys"}},
-                     "NODE\\USERINFO.DAT",
-                     {},
-                     "node/door.sys",
-                     ""},
-        DropKindCase{"GtUser", {{"node/gtuser.bbs", "dropfile/gtuser.bbs"}}, "NODE\\GTUSER.BBS",
-                     {"2", "3"}, "node/gtuser.bbs", "", true},
-        DropKindCase{"TriBbs", {{"node/tribbs.sys", "dropfile/tribbs.sys"}}, "NODE\\TRIBBS.SYS", {},
-                     "node/tribbs.sys", "tribbs.sys.expected"},
-        DropKindCase{"Door32", {{"node/door32.sys", "e2e/door32.sys"}}, "NODE\\DOOR32.SYS",
-                     {}, "node/door32.sys", ""}),
+    ::testing::Values(DropKindCase{"DoorSys",
+                                   {{"node/door.sys", "dropfile/door.sys"}},
+                                   "NODE\\DOOR.SYS",
+                                   {},
+                                   "node/door.sys",
+                                   "door.sys.expected"},
+                      DropKindCase{"CallInfo",
+                                   {{"node/callinfo.bbs", "dropfile/callinfo.bbs"}},
+                                   "NODE\\CALLINFO.BBS",
+                                   {},
+                                   "node/callinfo.bbs",
+                                   "callinfo.bbs.expected"},
+                      DropKindCase{"DorInfo",
+                                   {{"node/dorinfo1.def", "dropfile/dorinfo3.def"}},
+                                   "NODE\\DORINFO1.DEF",
+                                   {},
+                                   "node/dorinfo1.def",
+                                   "dorinfo1.def.expected"},
+                      DropKindCase{"SfDoors",
+                                   {{"node/sfdoors.dat", "dropfile/sfdoors.dat"}},
+                                   "NODE\\SFDOORS.DAT",
+                                   {},
+                                   "node/sfdoors.dat",
+                                   "sfdoors.dat.expected"},
+                      DropKindCase{"UserInfo",
+                                   {{"node/userinfo.dat", "dropfile/userinfo.dat"},
+                                    {"node/door.sys", "dropfile/door.sys"}},
+                                   "NODE\\USERINFO.DAT",
+                                   {},
+                                   "node/userinfo.dat",
+                                   "userinfo.dat.expected"},
+                      // The DOOR.SYS read beside USERINFO.DAT is not the board's to get back.
+                      DropKindCase{"DoorSysBesideUserInfo",
+                                   {{"node/userinfo.dat", "dropfile/userinfo.dat"},
+                                    {"node/door.sys", "dropfile/door.sys"}},
+                                   "NODE\\USERINFO.DAT",
+                                   {},
+                                   "node/door.sys",
+                                   ""},
+                      DropKindCase{"GtUser",
+                                   {{"node/gtuser.bbs", "dropfile/gtuser.bbs"}},
+                                   "NODE\\GTUSER.BBS",
+                                   {"2", "3"},
+                                   "node/gtuser.bbs",
+                                   "",
+                                   true},
+                      DropKindCase{"TriBbs",
+                                   {{"node/tribbs.sys", "dropfile/tribbs.sys"}},
+                                   "NODE\\TRIBBS.SYS",
+                                   {},
+                                   "node/tribbs.sys",
+                                   "tribbs.sys.expected"},
+                      DropKindCase{"Door32",
+                                   {{"node/door32.sys", "e2e/door32.sys"}},
+                                   "NODE\\DOOR32.SYS",
+                                   {},
+                                   "node/door32.sys",
+                                   ""}),
     [](const ::testing::TestParamInfo<DropKindCase>& param) { return param.param.name; });
 
 // A PCBoard node as the board leaves it: PCBOARD.SYS, PCBOARD.DAT and the users file.

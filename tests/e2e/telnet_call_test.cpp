@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/board_call.h"
+#include "e2e/line_relay.h"
 #include "support/door_process.h"
 #include "support/temp_dir.h"
 
@@ -26,8 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using SteadyClock = std::chrono::steady_clock;
-
-constexpr char kIac = '\xff';
 
 int MillisLeft(SteadyClock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
@@ -44,51 +43,6 @@ int FreeLoopbackPort() {
   getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
   close(probe);
   return ntohs(address.sin_port);
-}
-
-// Telnet data as the far end means it: IAC IAC is one 0xFF, other commands are dropped.
-class TelnetUnescaper {
- public:
-  std::string Take(const std::string& wire) {
-    std::string data;
-    for (char byte : wire) {
-      switch (state_) {
-        case State::kData:
-          if (byte == kIac) {
-            state_ = State::kAfterIac;
-          } else {
-            data += byte;
-          }
-          break;
-        case State::kAfterIac:
-          if (byte == kIac) {
-            data += byte;
-            state_ = State::kData;
-          } else {
-            unsigned char command = static_cast<unsigned char>(byte);
-            state_ = command >= 251 ? State::kOption : State::kData;  // WILL WONT DO DONT
-          }
-          break;
-        case State::kOption:
-          state_ = State::kData;
-          break;
-      }
-    }
-    return data;
-  }
-
- private:
-  enum class State { kData, kAfterIac, kOption };
-  State state_ = State::kData;
-};
-
-std::string DoubleIac(const std::string& data) {
-  std::string wire;
-  for (char byte : data) {
-    wire += byte;
-    if (byte == kIac) wire += kIac;
-  }
-  return wire;
 }
 
 // One caller's end of a TCP connection, reading the raw wire.
@@ -152,7 +106,9 @@ class TelnetCaller {
   }
 
   // Runs a sender on this connection, escaping its bytes the way telnet needs.
-  int RunSender(const std::vector<std::string>& argv, int timeoutMillis = 60000);
+  int RunSender(const std::vector<std::string>& argv) {
+    return RunSenderOnLine(fd_, argv, LineKind::kTelnet);
+  }
 
  private:
   bool ReadSome(int timeoutMillis) {
@@ -176,64 +132,6 @@ class TelnetCaller {
   std::size_t mark_ = 0;
 };
 
-int TelnetCaller::RunSender(const std::vector<std::string>& argv, int timeoutMillis) {
-  int toSender[2], fromSender[2];
-  if (pipe2(toSender, O_CLOEXEC) != 0 || pipe2(fromSender, O_CLOEXEC) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(toSender[0], 0);
-    dup2(fromSender[1], 1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    std::vector<std::string> copy = argv;
-    std::vector<char*> args;
-    for (auto& a : copy) args.push_back(a.data());
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(toSender[0]);
-  close(fromSender[1]);
-  TelnetUnescaper unescaper;
-  auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMillis);
-  int status = -1;
-  bool senderOpen = true;
-  while (MillisLeft(deadline) > 0) {
-    pollfd waits[2] = {{fd_, POLLIN, 0}, {fromSender[0], static_cast<short>(senderOpen ? POLLIN : 0), 0}};
-    poll(waits, 2, std::min(MillisLeft(deadline), 100));
-    char buffer[8192];
-    if (waits[0].revents & (POLLIN | POLLHUP)) {
-      ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      std::string data = unescaper.Take(std::string(buffer, static_cast<std::size_t>(n)));
-      if (write(toSender[1], data.data(), data.size()) < 0) {
-        // The sender has finished reading; its exit status says how it went.
-      }
-    }
-    if (waits[1].revents & (POLLIN | POLLHUP)) {
-      ssize_t n = read(fromSender[0], buffer, sizeof buffer);
-      if (n <= 0) {
-        senderOpen = false;
-      } else {
-        Send(DoubleIac(std::string(buffer, static_cast<std::size_t>(n))));
-      }
-    }
-    int wstatus = 0;
-    if (!senderOpen && waitpid(pid, &wstatus, WNOHANG) == pid) {
-      status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-      pid = -1;
-      break;
-    }
-  }
-  if (pid > 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  close(toSender[1]);
-  close(fromSender[0]);
-  return status;
-}
-
 // muralmaker-telnetd on a free loopback port with its node directories in `work`.
 class TelnetLauncher {
  public:
@@ -247,8 +145,8 @@ class TelnetLauncher {
       dup2(null, 2);
       std::string program = std::string(MURAL_BINARY_DIR) + "/muralmaker-telnetd";
       std::string tmp = "TMPDIR=" + work.string();
-      std::vector<std::string> args = {program,         "--port", std::to_string(port_),
-                                       "--gallery",     gallery.string(), "--door",
+      std::vector<std::string> args = {program,     "--port",         std::to_string(port_),
+                                       "--gallery", gallery.string(), "--door",
                                        MURAL_BINARY};
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
