@@ -269,6 +269,37 @@ TEST_F(SysopConsole, ChatTakesLinesFromBothSidesAndTheHalfTypedAnswerSurvives) {
   EXPECT_TRUE(sysop_.WaitForText("PICTURE TWELVE", 1, 23)) << sysop_.Screen();
 }
 
+TEST_F(SysopConsole, ShellRunsOnTheSysopsTerminalAndTheHalfTypedAnswerSurvives) {
+  WriteGallery(12);
+  WriteDosLines(dir_ / "2", {"PICTURE TWO"});
+  WriteDosLines(dir_ / "12", {"PICTURE TWELVE"});
+
+  DoorProcess door(Options());
+  ASSERT_TRUE(ReachMenu(door, sysop_));
+  door.Send("C");
+  ASSERT_TRUE(door.Expect("to view")) << door.SinceMark();
+  door.Send("1");
+  ASSERT_TRUE(sysop_.WaitUntil([&] { return sysop_.Row(22).find("? 1") != std::string::npos; }))
+      << sysop_.Screen();
+
+  sysop_.Type(keys::kF5);
+  ASSERT_TRUE(door.Expect("Sysop has exited to DOS ...")) << door.SinceMark();
+  // The shell has the terminal in the modes it had before the door.
+  ASSERT_TRUE(sysop_.WaitUntil([&] { return sysop_.ModesAsOriginal(); }));
+  sysop_.Type("echo shell-$((6*7))\r");
+  EXPECT_TRUE(sysop_.WaitForText("shell-42")) << sysop_.Screen();
+  sysop_.Type("exit\r");
+
+  ASSERT_TRUE(door.Expect("I'm back. Thanks for waiting!")) << door.SinceMark();
+  ASSERT_TRUE(door.Expect("Press")) << door.SinceMark();
+  EXPECT_FALSE(sysop_.ModesAsOriginal());
+  door.Send("\r");
+  ASSERT_TRUE(CallerSees(door, "Choose a number to view [1-80] ? 1", 22, 22))
+      << InterpretAnsi(door.Output());
+  door.Send("2\r");
+  EXPECT_TRUE(door.Expect("PICTURE TWELVE")) << door.SinceMark();
+}
+
 TEST_F(SysopConsole, ATallPictureScrollsAboveTheStatusArea) {
   WriteGallery(1);
   // An animation (it moves the cursor up once) of 30 full rows, sent in one piece.

@@ -95,6 +95,7 @@ inline constexpr std::string_view kDown = "\x1b[B";
 inline constexpr std::string_view kHome = "\x1b[H";
 inline constexpr std::string_view kF3 = "\x1bOR";
 inline constexpr std::string_view kF4 = "\x1bOS";
+inline constexpr std::string_view kF5 = "\x1b[15~";
 inline constexpr std::string_view kF7 = "\x1b[18~";
 inline constexpr std::string_view kF8 = "\x1b[19~";
 inline constexpr std::string_view kF10 = "\x1b[21~";
