@@ -324,7 +324,7 @@ TEST_F(SysopConsole, ATallPictureScrollsAboveTheStatusArea) {
 }
 
 // However the door ends, the sysop's terminal gets its own modes back.
-enum class Ending { kSysopF8, kCallerHangsUp, kTerminated };
+enum class Ending { kSysopF8, kCallerHangsUp, kTerminated, kWriteBackFails };
 
 struct EndingCase {
   const char* name;
@@ -347,8 +347,17 @@ TEST_P(SysopConsoleEnding, LeavesTheTerminalInItsOriginalModes) {
     case Ending::kTerminated:
       kill(door.pid(), SIGTERM);
       break;
+    case Ending::kWriteBackFails:
+      // The drop file can no longer be written: the error path ends the door.
+      std::filesystem::remove(dir_ / "DOOR.SYS");
+      std::filesystem::create_directory(dir_ / "DOOR.SYS");
+      sysop_.Type(keys::kF8);
+      break;
   }
   ASSERT_NE(door.WaitExit(), -1);
+  if (GetParam().ending == Ending::kWriteBackFails) {
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "LINTEL.ERR"));
+  }
   sysop_.Drain(100);
   EXPECT_TRUE(sysop_.ModesAsOriginal());
   EXPECT_TRUE(sysop_.CursorVisible());
@@ -361,7 +370,8 @@ TEST_P(SysopConsoleEnding, LeavesTheTerminalInItsOriginalModes) {
 INSTANTIATE_TEST_SUITE_P(Ways, SysopConsoleEnding,
                          ::testing::Values(EndingCase{"SysopF8", Ending::kSysopF8},
                                            EndingCase{"CallerHangsUp", Ending::kCallerHangsUp},
-                                           EndingCase{"Terminated", Ending::kTerminated}),
+                                           EndingCase{"Terminated", Ending::kTerminated},
+                                           EndingCase{"WriteBackFails", Ending::kWriteBackFails}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
