@@ -300,6 +300,31 @@ TEST_F(SysopConsole, ShellRunsOnTheSysopsTerminalAndTheHalfTypedAnswerSurvives) 
   EXPECT_TRUE(door.Expect("PICTURE TWELVE")) << door.SinceMark();
 }
 
+TEST_F(SysopConsole, F9TurnsTheLocalDisplayOffAndBackOn) {
+  WriteGallery(3);
+  DoorProcess door(Options());
+  ASSERT_TRUE(ReachMenu(door, sysop_));
+  auto blank = [&] {
+    for (int row = 1; row <= SysopTerminal::kRows; ++row) {
+      if (sysop_.Row(row) != std::string(SysopTerminal::kColumns, ' ')) return false;
+    }
+    return true;
+  };
+
+  sysop_.Type(keys::kF9);
+  ASSERT_TRUE(sysop_.WaitUntil(blank)) << sysop_.Screen();
+  door.Send("C");
+  ASSERT_TRUE(door.Expect("to view")) << door.SinceMark();
+  sysop_.Drain(200);
+  EXPECT_TRUE(blank()) << sysop_.Screen();
+
+  sysop_.Type(keys::kF9);
+  EXPECT_TRUE(sysop_.WaitUntil([&] { return TimeLeftShown(sysop_) >= 0; })) << sysop_.Screen();
+  EXPECT_EQ(StatusAreaFault(sysop_), "") << sysop_.Screen();
+  door.Send("\r");
+  EXPECT_TRUE(sysop_.WaitForText("Your Choice?", 1, 23)) << sysop_.Screen();
+}
+
 TEST_F(SysopConsole, ATallPictureScrollsAboveTheStatusArea) {
   WriteGallery(1);
   // An animation (it moves the cursor up once) of 30 full rows, sent in one piece.

@@ -98,6 +98,7 @@ inline constexpr std::string_view kF4 = "\x1bOS";
 inline constexpr std::string_view kF5 = "\x1b[15~";
 inline constexpr std::string_view kF7 = "\x1b[18~";
 inline constexpr std::string_view kF8 = "\x1b[19~";
+inline constexpr std::string_view kF9 = "\x1b[20~";
 inline constexpr std::string_view kF10 = "\x1b[21~";
 inline constexpr std::string_view kEscape = "\x1b";
 }  // namespace sysop_keys
