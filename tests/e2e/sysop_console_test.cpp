@@ -256,6 +256,11 @@ TEST_F(SysopConsole, ChatTakesLinesFromBothSidesAndTheHalfTypedAnswerSurvives) {
   EXPECT_EQ(StatusAreaFault(sysop_), "") << sysop_.Screen();
   EXPECT_EQ(sysop_.Row(25).find("caller"), std::string::npos) << sysop_.Screen();
 
+  // An escape from the caller is no way out of the chat.
+  door.Send("\x1bstill chatting\r");
+  ASSERT_TRUE(sysop_.WaitForText("still chatting", 1, 23)) << sysop_.Screen();
+  EXPECT_EQ(door.Output().find("CHAT ended"), std::string::npos);
+
   sysop_.Type(keys::kEscape);
   ASSERT_TRUE(door.Expect("Sysop CHAT ended at ")) << door.SinceMark();
   ASSERT_TRUE(door.Expect("Press")) << door.SinceMark();
