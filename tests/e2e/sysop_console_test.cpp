@@ -5,11 +5,11 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_fixtures.h"
 #include "e2e/sysop_terminal.h"
 #include "support/door_process.h"
 #include "support/temp_dir.h"
@@ -19,63 +19,15 @@ namespace {
 
 namespace keys = sysop_keys;
 
-constexpr int kTimeLeftRead = 59;  // DOOR.SYS line 19
-
-// A DOOR.SYS call of 59 minutes with the display and page bell on, printer off, alarm on.
-const std::vector<std::string> kDoorSys = {
-    "COM1:",
-    "19200",
-    "8",
-    "2",
-    "38400",
-    "Y",
-    "N",
-    "Y",
-    "Y",
-    "Joe Sample",
-    "Springfield",
-    "217-555-0134",
-    "217-555-0199",
-    "SECRET",
-    "50",
-    "117",
-    "01/15/95",
-    "3540",
-    "59",
-    "GR",
-    "24",
-    "N",
-    "1,2,3",
-    "3",
-    "12/31/99",
-    "42",
-    "Z",
-    "12",
-    "87",
-    "120",
-    "2048",
-    "04/01/70",
-    "C:\\BBS\\MAIN\\",
-    "C:\\BBS\\GEN\\",
-    "Sam Sysop",
-    "JoeS",
-    "02:30",
-    "Y",
-    "N",
-    "Y",
-    "7",
-    "0",
-    "01/14/95",
-    "20:05",
-    "19:30",
-    "999",
-    "3",
-    "1234",
-    "5678",
-    "Likes ANSI art",
-    "9",
-    "4",
-};
+// The shared remote caller with the display and page bell on, printer off and alarm on.
+std::vector<std::string> ConsoleDoorSys() {
+  std::vector<std::string> lines = RemoteDoorSysLines();
+  lines[5] = "Y";
+  lines[6] = "N";
+  lines[7] = "Y";
+  lines[8] = "Y";
+  return lines;
+}
 
 int MinuteOfDayNow() {
   std::time_t now = std::time(nullptr);
@@ -85,16 +37,6 @@ int MinuteOfDayNow() {
 }
 
 int MinutesBetween(int from, int to) { return ((to - from) % 1440 + 1440) % 1440; }
-
-std::vector<std::string> FileLines(const std::filesystem::path& path) {
-  std::vector<std::string> lines;
-  std::istringstream in(ReadFileBytes(path));
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // The minutes left as the status area's row 25 shows them (columns 70 to 73); -1 when the
 // normal page is not showing.
@@ -120,7 +62,7 @@ std::string StatusAreaFault(const SysopTerminal& sysop) {
     }
   }
   const SysopCell node = sysop.At(24, 1);
-  if (node.ch != U'2' || node.foreground != 14 || node.background != 4) return "node field";
+  if (node.ch != U'1' || node.foreground != 14 || node.background != 4) return "node field";
   return "";
 }
 
@@ -145,41 +87,38 @@ bool CallerSees(DoorProcess& door, const std::string& text, int first = 1,
 
 class SysopConsole : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WriteDosLines(dir_ / "DOOR.SYS", kDoorSys);
-    WriteDosLines(dir_ / "door.cfg", {"DOOR.SYS", "Test Board", "Jane", "Doe"});
-  }
+  void SetUp() override { config_ = WriteBoardFiles(dir_.path(), "door.sys", ConsoleDoorSys()); }
 
   DoorProcessOptions Options() const {
-    return {.args = {"door.cfg", "/FD"},
-            .cwd = dir_.path(),
-            .env = {{"MURAL_CONSOLE", sysop_.DevicePath()}}};
+    DoorProcessOptions options = BoardStart(config_, dir_.path());
+    options.env["MURAL_CONSOLE"] = sysop_.DevicePath();
+    return options;
   }
 
-  // Probe answered, intro passed, no help: the main menu on both sides.
+  // The main menu on both sides.
   static ::testing::AssertionResult ReachMenu(DoorProcess& door, SysopTerminal& sysop) {
-    if (!door.AnswerProbe()) return ::testing::AssertionFailure() << "no probe";
-    if (!door.Expect("Press")) return ::testing::AssertionFailure() << "no intro";
-    door.Send("\r");
-    if (!door.Expect("Do you need help")) return ::testing::AssertionFailure() << "no help";
-    door.Send("N");
-    if (!door.Expect("Your Choice? ")) return ::testing::AssertionFailure() << "no menu";
+    auto entered = EnterMainMenu(door);
+    if (!entered) return entered;
     if (!sysop.WaitForText("Your Choice?", 1, 23)) {
       return ::testing::AssertionFailure() << "sysop sees no menu:\n" << sysop.Screen();
     }
     return ::testing::AssertionSuccess();
   }
 
-  void WriteGallery(int slots) const {
-    std::vector<std::string> records;
+  // Slots 1 to `slots`; pictures given for some of them.
+  void WriteSlots(int slots, const std::map<int, std::string>& pictures = {}) const {
+    std::vector<GallerySlot> gallery;
     for (int slot = 1; slot <= slots; ++slot) {
-      records.push_back("\"Slot" + std::to_string(slot) + "\",\"pw\",\"0\"");
+      auto picture = pictures.find(slot);
+      gallery.push_back({"Slot" + std::to_string(slot), "pw", "0",
+                         picture == pictures.end() ? "" : picture->second});
     }
-    WriteDosLines(dir_ / "mural.dat", records);
+    WriteGallery(dir_.path(), gallery);
   }
 
   TempDir dir_;
   SysopTerminal sysop_;
+  std::filesystem::path config_;
 };
 
 TEST_F(SysopConsole, TimeKeysAndSwitchesShowOnTheStatusAreaAndGoBackWithF8) {
@@ -188,7 +127,7 @@ TEST_F(SysopConsole, TimeKeysAndSwitchesShowOnTheStatusAreaAndGoBackWithF8) {
   ASSERT_TRUE(ReachMenu(door, sysop_));
   ASSERT_TRUE(sysop_.WaitUntil([&] { return TimeLeftShown(sysop_) >= 0; })) << sysop_.Screen();
   EXPECT_EQ(StatusAreaFault(sysop_), "") << sysop_.Screen();
-  EXPECT_NE(sysop_.Row(24).find("(19200E) Joe Sample"), std::string::npos) << sysop_.Row(24);
+  EXPECT_NE(sysop_.Row(24).find("(38400E) Ada Lovelace"), std::string::npos) << sysop_.Row(24);
   EXPECT_NE(sysop_.Row(24).find("MURALMAKER v1.7"), std::string::npos) << sysop_.Row(24);
 
   const int before = TimeLeftShown(sysop_);
@@ -215,21 +154,20 @@ TEST_F(SysopConsole, TimeKeysAndSwitchesShowOnTheStatusAreaAndGoBackWithF8) {
   ASSERT_EQ(door.WaitExit(), 0) << door.StderrText();
   const int end = MinuteOfDayNow();
 
-  std::vector<std::string> written = FileLines(dir_ / "DOOR.SYS");
-  ASSERT_EQ(written.size(), kDoorSys.size());
+  std::vector<std::string> written = ReadDosLines(dir_ / "door.sys");
+  ASSERT_EQ(written.size(), ConsoleDoorSys().size());
   EXPECT_EQ(written[5], "Y");  // display
   EXPECT_EQ(written[6], "Y");  // printer, was N
   EXPECT_EQ(written[7], "N");  // page bell, was Y
   EXPECT_EQ(written[8], "N");  // caller alarm, was Y
   const int left = std::stoi(written[18]);
-  EXPECT_LE(left, kTimeLeftRead + 10);
-  EXPECT_GE(left, kTimeLeftRead + 10 - MinutesBetween(start, end));
+  const int leftRead = std::stoi(ConsoleDoorSys()[18]);
+  EXPECT_LE(left, leftRead + 10);
+  EXPECT_GE(left, leftRead + 10 - MinutesBetween(start, end));
 }
 
 TEST_F(SysopConsole, ChatTakesLinesFromBothSidesAndTheHalfTypedAnswerSurvives) {
-  WriteGallery(12);
-  WriteDosLines(dir_ / "2", {"PICTURE TWO"});
-  WriteDosLines(dir_ / "12", {"PICTURE TWELVE"});
+  WriteSlots(12, {{2, "PICTURE TWO\r\n"}, {12, "PICTURE TWELVE\r\n"}});
 
   DoorProcess door(Options());
   ASSERT_TRUE(ReachMenu(door, sysop_));
@@ -275,9 +213,7 @@ TEST_F(SysopConsole, ChatTakesLinesFromBothSidesAndTheHalfTypedAnswerSurvives) {
 }
 
 TEST_F(SysopConsole, ShellRunsOnTheSysopsTerminalAndTheHalfTypedAnswerSurvives) {
-  WriteGallery(12);
-  WriteDosLines(dir_ / "2", {"PICTURE TWO"});
-  WriteDosLines(dir_ / "12", {"PICTURE TWELVE"});
+  WriteSlots(12, {{2, "PICTURE TWO\r\n"}, {12, "PICTURE TWELVE\r\n"}});
 
   DoorProcess door(Options());
   ASSERT_TRUE(ReachMenu(door, sysop_));
@@ -306,7 +242,7 @@ TEST_F(SysopConsole, ShellRunsOnTheSysopsTerminalAndTheHalfTypedAnswerSurvives) 
 }
 
 TEST_F(SysopConsole, F9TurnsTheLocalDisplayOffAndBackOn) {
-  WriteGallery(3);
+  WriteSlots(3);
   DoorProcess door(Options());
   ASSERT_TRUE(ReachMenu(door, sysop_));
   auto blank = [&] {
@@ -331,15 +267,14 @@ TEST_F(SysopConsole, F9TurnsTheLocalDisplayOffAndBackOn) {
 }
 
 TEST_F(SysopConsole, ATallPictureScrollsAboveTheStatusArea) {
-  WriteGallery(1);
   // An animation (it moves the cursor up once) of 30 full rows, sent in one piece.
-  std::vector<std::string> picture;
+  std::string picture;
   for (int row = 1; row <= 30; ++row) {
     std::string line = "picture row " + std::to_string(row);
     line.resize(SysopTerminal::kColumns, '.');
-    picture.push_back(row == 1 ? "\x1b[A" + line : line);
+    picture += (row == 1 ? "\x1b[A" + line : line) + "\r\n";
   }
-  WriteDosLines(dir_ / "1", picture);
+  WriteSlots(1, {{1, picture}});
 
   DoorProcess door(Options());
   ASSERT_TRUE(ReachMenu(door, sysop_));
@@ -379,8 +314,8 @@ TEST_P(SysopConsoleEnding, LeavesTheTerminalInItsOriginalModes) {
       break;
     case Ending::kWriteBackFails:
       // The drop file can no longer be written: the error path ends the door.
-      std::filesystem::remove(dir_ / "DOOR.SYS");
-      std::filesystem::create_directory(dir_ / "DOOR.SYS");
+      std::filesystem::remove(dir_ / "door.sys");
+      std::filesystem::create_directory(dir_ / "door.sys");
       sysop_.Type(keys::kF8);
       break;
   }
