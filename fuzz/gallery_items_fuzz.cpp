@@ -1,6 +1,6 @@
-// Any bytes as "mural.dat" or "voters.dat" (one item reader serves both): the readers end, every item is taken from the
-// bytes, and writing the records back (as a vote does) gives a file that reads as the same
-// records, so a rewrite never moves one slot's fields into another.
+// Any bytes as "mural.dat" or "voters.dat" (one item reader serves both): the readers end, every
+// item is taken from the bytes, and writing the records back (as a vote does) gives a file that
+// reads as the same records, so a rewrite never moves one slot's fields into another.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (records.size() != (items.size() + 2) / 3) __builtin_trap();
   for (std::size_t i = 0; i < records.size() * 3; ++i) {
     const auto& record = records[i / 3];
-    const std::string& field = i % 3 == 0 ? record.name : i % 3 == 1 ? record.password : record.votes;
+    const std::string& field = i % 3 == 0   ? record.name
+                               : i % 3 == 1 ? record.password
+                                            : record.votes;
     const std::string expected = i < items.size() ? items[i] : std::string();
     if (field != expected) __builtin_trap();
     if (field.size() > bytes.size()) __builtin_trap();

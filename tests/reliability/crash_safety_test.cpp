@@ -82,7 +82,7 @@ class CrashSafetyTest : public ::testing::Test {
 
     int choice = static_cast<int>(random() % 10);
     bool full = model_.slots.size() >= 78;
-    flight.operation = choice < 4 ? Operation::kVote
+    flight.operation = choice < 4            ? Operation::kVote
                        : choice < 7 && !full ? Operation::kUpload
                                              : Operation::kReplace;
     std::string uploadName = "P" + std::to_string(run);
@@ -115,8 +115,8 @@ class CrashSafetyTest : public ::testing::Test {
           EXPECT_TRUE(caller.StartUpload(uploadName));
         } else {
           flight.slot = 1 + static_cast<int>(random() % model_.slots.size());
-          EXPECT_TRUE(caller.StartReplace(flight.slot, model_.slots[flight.slot - 1].password,
-                                          uploadName))
+          EXPECT_TRUE(
+              caller.StartReplace(flight.slot, model_.slots[flight.slot - 1].password, uploadName))
               << caller.door().Output();
         }
         if (duringTransfer) {
@@ -156,8 +156,7 @@ class CrashSafetyTest : public ::testing::Test {
     auto records = ParseGalleryRecords(FileBytes(gallery_ / "mural.dat"));
     std::size_t known = model_.slots.size();
     bool appended = records.size() == known + 1;
-    ASSERT_TRUE(records.size() == known ||
-                (appended && flight.operation == Operation::kUpload))
+    ASSERT_TRUE(records.size() == known || (appended && flight.operation == Operation::kUpload))
         << records.size() << " records, " << known << " expected";
     bool applied = false;
     for (std::size_t i = 0; i < known; ++i) {
@@ -231,12 +230,13 @@ TEST_F(CrashSafetyTest, KilledDoorsLeaveAWholeGallery) {
   last.door().Send("Q");
   EXPECT_EQ(last.door().WaitExit(), 0);
   EXPECT_TRUE(PrivateDirectories().empty());
-  std::printf("[ figures ] %d kills survived, 0 records lost or doubled; %d operations had "
-              "completed; cut between their steps: %d votes counted before the voter was listed, "
-              "%d slots appended before their picture was placed; %d private directories left by "
-              "killed doors, all removed by the next start; gallery now %zu slots\n",
-              figures.kills, figures.completedBeforeKill, figures.votesWithoutVoter,
-              figures.slotsWithoutPicture, figures.privateDirectoriesLeft, model_.slots.size());
+  std::printf(
+      "[ figures ] %d kills survived, 0 records lost or doubled; %d operations had "
+      "completed; cut between their steps: %d votes counted before the voter was listed, "
+      "%d slots appended before their picture was placed; %d private directories left by "
+      "killed doors, all removed by the next start; gallery now %zu slots\n",
+      figures.kills, figures.completedBeforeKill, figures.votesWithoutVoter,
+      figures.slotsWithoutPicture, figures.privateDirectoriesLeft, model_.slots.size());
 }
 
 }  // namespace

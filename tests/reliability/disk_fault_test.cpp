@@ -124,7 +124,8 @@ TEST_F(DiskFaultTest, AReadOnlyGalleryEndsTheCallWithoutChangingIt) {
   test::DoorProcessOptions options;
   test::ScriptedCaller::WriteNodeFiles(work_ / "node", "Ann Lee");
   dropFile_ = test::ReadFileBytes(work_ / "node" / "door.sys");
-  std::string door = std::string(MURAL_BINARY) + " " + (work_ / "node" / "node.cfg").string() + " /FD";
+  std::string door =
+      std::string(MURAL_BINARY) + " " + (work_ / "node" / "node.cfg").string() + " /FD";
   options.cwd = dir_.path();
   if (::geteuid() == 0) {
     if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace";
@@ -134,8 +135,8 @@ TEST_F(DiskFaultTest, AReadOnlyGalleryEndsTheCallWithoutChangingIt) {
                     "mount --bind " + d + " " + d + " && mount -o remount,bind,ro " + d +
                         " && cd " + d + " && exec " + door};
   } else {
-    std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_read |
-                                                  std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        dir_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     options.program = "/bin/sh";
     options.args = {"-c", "exec " + door};
   }
@@ -188,8 +189,9 @@ TEST_F(DiskFaultTest, AVoteOnAFullFilesystemIsLoggedAndKeepsTheGallery) {
     ASSERT_TRUE(caller.StartVote(3));
     EXPECT_EQ(caller.door().WaitExit(20000), 0);
   }
-  EXPECT_EQ(test::ReadFileBytes(disk / "LINTEL.ERR").rfind("Lintel: ERROR #  61  in Line 130  ON ", 0),
-            0u);
+  EXPECT_EQ(
+      test::ReadFileBytes(disk / "LINTEL.ERR").rfind("Lintel: ERROR #  61  in Line 130  ON ", 0),
+      0u);
   EXPECT_EQ(test::ReadFileBytes(disk / "mural.dat"), gallery);
   EXPECT_EQ(test::ReadFileBytes(work_ / "node" / "door.sys"), dropFile_);
   EXPECT_FALSE(std::filesystem::exists(disk / "voters.dat"));

@@ -8,7 +8,8 @@
 
 namespace mm::test {
 
-inline std::string ReadGalleryFile(const std::filesystem::path& dir, const char* name = "mural.dat") {
+inline std::string ReadGalleryFile(const std::filesystem::path& dir,
+                                   const char* name = "mural.dat") {
   std::ifstream in(dir / name, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();

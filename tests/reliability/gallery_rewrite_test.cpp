@@ -33,8 +33,8 @@ TEST_P(GalleryRewriteTest, AVoteChangesOnlyTheVotedCount) {
     bool voted = static_cast<int>(i) + 1 == GetParam().slot;
     EXPECT_EQ(after[i].name, before[i].name) << "slot " << i + 1;
     EXPECT_EQ(after[i].password, before[i].password) << "slot " << i + 1;
-    std::string votes = voted ? std::to_string(RoundToInt16(NumericValue(before[i].votes)) + 1)
-                              : before[i].votes;
+    std::string votes =
+        voted ? std::to_string(RoundToInt16(NumericValue(before[i].votes)) + 1) : before[i].votes;
     EXPECT_EQ(after[i].votes, votes) << "slot " << i + 1;
   }
   // A second rewrite reads the first one back unchanged.
@@ -46,10 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
     Files, GalleryRewriteTest,
     ::testing::Values(
         // An old door wrote a name holding a quote as it was; it reads back split apart.
-        RewriteCase{"QuoteInsideAName", "\"He said \"hi\"\",\"pw\",\"0\"\r\n\"Next\",\"p\",\"1\"\r\n", 3},
+        RewriteCase{"QuoteInsideAName",
+                    "\"He said \"hi\"\",\"pw\",\"0\"\r\n\"Next\",\"p\",\"1\"\r\n", 3},
         RewriteCase{"QuoteInsideAnUnquotedField", "Jo\"s pic,pw,2\r\n\"Next\",\"p\",\"1\"\r\n", 1},
         RewriteCase{"UnquotedFieldsWithTrailingBlanks", "Sunset  ,dusk,3\r\nRobot,beep,12\r\n", 2},
-        RewriteCase{"CommaAndLineEndInsideQuotes", "\"a, b\",\"x\r\ny\",\"4\"\r\n\"c\",\"d\",\"0\"\r\n", 2},
+        RewriteCase{"CommaAndLineEndInsideQuotes",
+                    "\"a, b\",\"x\r\ny\",\"4\"\r\n\"c\",\"d\",\"0\"\r\n", 2},
         RewriteCase{"LastRecordCutShort", "\"a\",\"b\",\"1\"\r\n\"c\",\"d\"", 1},
         RewriteCase{"BlankLineBetweenRecords", "\"a\",\"b\",\"1\"\r\n\r\n\"c\",\"d\",\"2\"\r\n", 1},
         RewriteCase{"EndOfFileMarker", "\"a\",\"b\",\"1\"\r\n\x1a\"junk\",\"x\",\"9\"\r\n", 1}),

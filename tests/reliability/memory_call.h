@@ -93,7 +93,7 @@ struct MemoryCallResult {
   CallEnd end = CallEnd::kExit;
   int errorNumber = 0;
   int errorLocation = 0;
-  std::string sent;  // everything the door sent to the caller
+  std::string sent;                // everything the door sent to the caller
   bool carrierLostShown = false;   // the local screen's notice of a lost carrier
   bool dropFileRewritten = false;  // the exit wrote the drop file back
 };
@@ -170,7 +170,8 @@ class MemoryCall {
       result.end = CallEnd::kHung;
     }
     result.sent = std::move(line.output);
-    result.carrierLostShown = ScreenRow(console.Screen(), 10).find("Carrier lost ...") != std::string::npos;
+    result.carrierLostShown =
+        ScreenRow(console.Screen(), 10).find("Carrier lost ...") != std::string::npos;
     // The drop file is written to a new file that is renamed over the old one.
     result.dropFileRewritten = Inode("door.sys") != dropFileBefore;
     return result;

@@ -54,9 +54,9 @@ class Node {
     if (!caller_.ReachMenu()) return Fail("reaching the menu");
     for (int i = 0; i < operations; ++i) {
       int choice = static_cast<int>(random_() % 10);
-      bool ok = choice < 2   ? View()
-                : choice < 3 ? Results()
-                : choice < 5 ? Vote()
+      bool ok = choice < 2                           ? View()
+                : choice < 3                         ? Results()
+                : choice < 5                         ? Vote()
                 : choice < 8 || log_.uploads.empty() ? Upload(i)
                                                      : Replace(i);
       if (!ok) return Fail("operation " + std::to_string(i));
@@ -76,8 +76,8 @@ class Node {
   bool View() {
     caller_.door().Send("C");
     int slot = 1 + static_cast<int>(random_() % kSeedSlots);
-    return caller_.Step("to view", std::to_string(slot) + "\r") &&
-           caller_.Step("Continue", "\r") && caller_.door().Expect("Your Choice? ");
+    return caller_.Step("to view", std::to_string(slot) + "\r") && caller_.Step("Continue", "\r") &&
+           caller_.door().Expect("Your Choice? ");
   }
 
   bool Results() {
@@ -121,10 +121,8 @@ class Node {
         !caller_.door().Expect("START TRANSFER NOW")) {
       return false;
     }
-    AcceptedUpload upload {
-      "Node" + std::to_string(number_) + " #" + std::to_string(serial),
-          "pw" + std::to_string(number_) + "x" + std::to_string(serial), ""
-    };
+    AcceptedUpload upload{"Node" + std::to_string(number_) + " #" + std::to_string(serial),
+                          "pw" + std::to_string(number_) + "x" + std::to_string(serial), ""};
     auto path = WritePicture(serial, &upload.picture);
     if (!caller_.SendPicture(path) || !caller_.FinishUpload(upload.menuName, upload.password))
       return false;
@@ -231,9 +229,10 @@ TEST(MultiNodeSoakTest, SixteenNodesLoseAndDoubleNothing) {
   EXPECT_TRUE(test::LeftoversIn(gallery.path()).empty());
   EXPECT_EQ(lost, 0);
   EXPECT_EQ(doubled, 0);
-  std::printf("[ figures ] %d nodes, %d operations (%d uploads accepted, %d refused as full, "
-              "%d votes): %d records lost, %d doubled\n",
-              kNodes, totalOperations, uploads, refused, votes, lost, doubled);
+  std::printf(
+      "[ figures ] %d nodes, %d operations (%d uploads accepted, %d refused as full, "
+      "%d votes): %d records lost, %d doubled\n",
+      kNodes, totalOperations, uploads, refused, votes, lost, doubled);
 }
 
 }  // namespace

@@ -60,9 +60,8 @@ class ScriptedCaller {
   }
   // After the transfer: accept the picture and name the slot; the door is then storing it.
   bool FinishUpload(const std::string& menuName, const std::string& password) {
-    return Step("Continue", "\r") && Step("Continue", "\r") &&
-           Step("Is this screen OK", "Y\r") && Step("Name you want", menuName + "\r") &&
-           Step("Enter a Password", password + "\r");
+    return Step("Continue", "\r") && Step("Continue", "\r") && Step("Is this screen OK", "Y\r") &&
+           Step("Name you want", menuName + "\r") && Step("Enter a Password", password + "\r");
   }
 
   bool StartReplace(int slot, const std::string& password, const std::string& uploadName) {
