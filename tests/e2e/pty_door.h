@@ -94,6 +94,11 @@ class PtyDoor {
   const termios& ModesBefore() const { return before_; }
   pid_t pid() const { return pid_; }
   int fd() const { return master_; }
+  // The board's side of the terminal goes away, as when the modem hangs up.
+  void HangUp() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
   std::string SinceMark() const { return output_.substr(mark_); }
   const std::string& Output() const { return output_; }
 

@@ -100,5 +100,15 @@ TEST_F(StdioPtyCall, UploadWithSzArrivesByteForByte) {
   EXPECT_EQ(ReadFileBytes(dir_ / "2"), picture);
 }
 
+TEST_F(StdioPtyCall, HangingUpTheTerminalEndsTheCallAndWritesTheDropFileBack) {
+  int start = MinuteOfDayNow();
+  PtyDoor door(dir_.path(), Args());
+  ReachMenu(door);
+  door.HangUp();
+  EXPECT_EQ(door.WaitExit(), 0);
+  ExpectWrittenBack(ReadFileBytes(dir_ / "node/door.sys"),
+                    ReadFileBytes(FixtureFile("e2e/door.sys.expected")), start, MinuteOfDayNow());
+}
+
 }  // namespace
 }  // namespace mm::test
