@@ -1,6 +1,7 @@
 #include "mural/gallery_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,22 +46,29 @@ std::string ReadIfPresent(const std::filesystem::path& path, int16_t location) {
 void AppendAndFlush(const std::filesystem::path& path, std::string_view bytes, int16_t location) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) ThrowErrno(errno, location);
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) {
+    int err = errno;
+    ::close(fd);
+    ThrowErrno(err, location);
+  }
+  // A disk that fills up in the middle of the line must not leave half a record behind:
+  // the next reader would take it, and the next append would run into its open quote.
+  auto fail = [&](int err) {
+    if (::ftruncate(fd, before.st_size) == 0) ::fsync(fd);
+    ::close(fd);
+    ThrowErrno(err, location);
+  };
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ThrowErrno(err, location);
+      fail(errno);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    ThrowErrno(err, location);
-  }
+  if (::fsync(fd) != 0) fail(errno);
   if (::close(fd) != 0) ThrowErrno(errno, location);
 }
 

@@ -99,14 +99,19 @@ TEST_F(DiskFaultTest, AVoteWhoseBackupFileIsTheFullDeviceKeepsTheGallery) {
 }
 
 TEST_F(DiskFaultTest, AnUploadOnAFullDiskAddsNoSlotAndLeavesNoPrivateDirectory) {
-  auto caller = StartCaller(gallery_.size());
-  ASSERT_TRUE(caller->ReachMenu());
-  ASSERT_TRUE(caller->StartUpload("PIC"));
-  ASSERT_TRUE(caller->SendPicture(picture_));
-  ASSERT_TRUE(caller->FinishUpload("Mine", "secret"));
-  ExpectLogged(*caller, 61, 120);
-  ExpectNothingHalfWritten();
-  EXPECT_FALSE(std::filesystem::exists(dir_ / std::to_string(kRecords + 1)));
+  // No byte of the new record fits, then only its first bytes.
+  for (std::size_t room : {std::size_t{0}, std::size_t{20}}) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+    auto caller = StartCaller(gallery_.size() + room);
+    ASSERT_TRUE(caller->ReachMenu());
+    ASSERT_TRUE(caller->StartUpload("PIC"));
+    ASSERT_TRUE(caller->SendPicture(picture_));
+    ASSERT_TRUE(caller->FinishUpload("Mine", "secret"));
+    ExpectLogged(*caller, 61, 120);
+    ExpectNothingHalfWritten();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / std::to_string(kRecords + 1)));
+    std::filesystem::remove(dir_ / "LINTEL.ERR");
+  }
 }
 
 TEST_F(DiskFaultTest, AnExitThatCannotWriteTheDropFileLeavesTheOldOne) {
