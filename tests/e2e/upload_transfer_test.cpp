@@ -46,6 +46,7 @@ class UploadCallTest : public ::testing::Test {
 struct SenderCase {
   const char* letter;
   const char* sender;
+  const char* uploadName;  // as typed; one starting with "-" must not pass as an option
 };
 
 class UploadBySenderTest : public UploadCallTest,
@@ -57,7 +58,7 @@ TEST_P(UploadBySenderTest, NewPictureTakesTheNextSlotWithNoVotes) {
   DoorProcess door(BoardStart(config_, gallery()));
   ASSERT_TRUE(EnterMainMenu(door));
   door.Send("U");
-  ASSERT_TRUE(Step(door, "to upload?  ", "sunrise\r"));
+  ASSERT_TRUE(Step(door, "to upload?  ", std::string(GetParam().uploadName) + "\r"));
   ASSERT_TRUE(Step(door, "Choose a protocol ", std::string(GetParam().letter) + "\r"));
   ASSERT_TRUE(Step(door, "START TRANSFER NOW", ""));
   EXPECT_EQ(door.RunSender({GetParam().sender, sent.string()}, 20000), 0);
@@ -76,7 +77,9 @@ TEST_P(UploadBySenderTest, NewPictureTakesTheNextSlotWithNoVotes) {
   EXPECT_EQ(records[2].votes, "0");
   EXPECT_NE(records[2].password, "rise") << "the password is not stored in the clear";
   EXPECT_EQ(ReadFileBytes(gallery() / "3"), picture);
-  EXPECT_FALSE(std::filesystem::exists(gallery() / "SUNRISE"));
+  std::vector<std::string> files;
+  for (const auto& file : Snapshot(gallery())) files.push_back(file.first);
+  EXPECT_EQ(files, (std::vector<std::string>{"1", "2", "3", "mural.dat", "mural.lck"}));
   EXPECT_TRUE(LeftoverDirectories().empty());
 
   ASSERT_TRUE(Step(door, "Sunrise, Mine", ""));
@@ -88,8 +91,9 @@ TEST_P(UploadBySenderTest, NewPictureTakesTheNextSlotWithNoVotes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, UploadBySenderTest,
-                         ::testing::Values(SenderCase{"Z", "sz"}, SenderCase{"Y", "sb"},
-                                           SenderCase{"X", "sx"}),
+                         ::testing::Values(SenderCase{"Z", "sz", "sunrise"},
+                                           SenderCase{"Y", "sb", "sunrise"},
+                                           SenderCase{"X", "sx", "-help"}),
                          [](const auto& param) { return std::string(param.param.sender); });
 
 TEST_F(UploadCallTest, ReplaceWithTheRightPasswordKeepsTheRecord) {
