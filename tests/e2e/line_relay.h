@@ -101,12 +101,18 @@ inline int RunSenderOnLine(int lineFd, const std::vector<std::string>& argv, Lin
   close(fromSender[1]);
   TelnetUnescaper unescaper;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
-  // The sender's end of output is the end of the relay: whatever the door sends after it is
-  // left on the line for the caller.
+  // The relay ends with the sender's output. After a ZMODEM sender's closing "OO" the line
+  // is left alone for a while, so that what the door sends next stays for the caller even
+  // when the sender is slow to exit; "OO" inside a file only costs that pause.
+  constexpr int kAfterClosingMillis = 2000;
   bool senderOpen = true;
+  std::string lastSent;
   while (senderOpen && MillisUntil(deadline) > 0) {
-    pollfd waits[2] = {{fromSender[0], POLLIN, 0}, {lineFd, POLLIN, 0}};
-    poll(waits, 2, MillisUntil(deadline));
+    bool lineOpen = !lastSent.ends_with("OO");
+    pollfd waits[2] = {{fromSender[0], POLLIN, 0}, {lineOpen ? lineFd : -1, POLLIN, 0}};
+    int waitMillis = MillisUntil(deadline);
+    if (!lineOpen) waitMillis = std::min(waitMillis, kAfterClosingMillis);
+    if (poll(waits, 2, waitMillis) == 0 && !lineOpen) lastSent.clear();
     char buffer[8192];
     if (waits[0].revents & (POLLIN | POLLHUP)) {
       ssize_t n = read(fromSender[0], buffer, sizeof buffer);
@@ -115,6 +121,8 @@ inline int RunSenderOnLine(int lineFd, const std::vector<std::string>& argv, Lin
         continue;
       }
       std::string data(buffer, static_cast<std::size_t>(n));
+      lastSent =
+          (lastSent + data).substr(std::max<std::size_t>(lastSent.size() + data.size(), 2) - 2);
       if (kind == LineKind::kTelnet) data = DoubleIac(data);
       WriteAllTo(lineFd, data);
     }
