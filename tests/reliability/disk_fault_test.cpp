@@ -166,6 +166,9 @@ TEST_F(DiskFaultTest, AVoteOnAFullFilesystemIsLoggedAndKeepsTheGallery) {
   auto disk = dir_ / "disk";
   std::filesystem::create_directory(disk);
   ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k"), 0);
+  // Unmounted on every way out, so the temporary directory can go.
+  std::unique_ptr<const char, void (*)(const char*)> unmount(
+      disk.c_str(), [](const char* path) { ::umount2(path, MNT_DETACH); });
   std::string gallery;
   const std::string hashed = "$y$j9T$" + std::string(22, 's') + "$" + std::string(43, 'h');
   for (int i = 1; i <= 80; ++i)
@@ -201,7 +204,6 @@ TEST_F(DiskFaultTest, AVoteOnAFullFilesystemIsLoggedAndKeepsTheGallery) {
   EXPECT_EQ(test::ReadFileBytes(work_ / "node" / "door.sys"), dropFile_);
   EXPECT_FALSE(std::filesystem::exists(disk / "voters.dat"));
   EXPECT_TRUE(test::LeftoversIn(disk).empty());
-  ::umount2(disk.c_str(), MNT_DETACH);
 }
 
 }  // namespace
