@@ -121,6 +121,52 @@ TEST_F(UploadCallTest, ReplaceWithTheRightPasswordKeepsTheRecord) {
   EXPECT_TRUE(LeftoverDirectories().empty());
 }
 
+// The password given at upload is stored hashed; it still opens the slot, in its exact case only.
+TEST_F(UploadCallTest, UploadedSlotOpensWithItsOwnPassword) {
+  std::string first = MakePicture("FIRST-PICTURE");
+  std::string second = MakePicture("SECOND-PICTURE");
+  auto firstFile = Outgoing("first.ans", first);
+  auto secondFile = Outgoing("second.ans", second);
+  DoorProcess door(BoardStart(config_, gallery()));
+  ASSERT_TRUE(EnterMainMenu(door));
+  door.Send("U");
+  ASSERT_TRUE(Step(door, "to upload?  ", "first\r"));
+  ASSERT_TRUE(Step(door, "Choose a protocol ", "Z\r"));
+  ASSERT_TRUE(Step(door, "START TRANSFER NOW", ""));
+  EXPECT_EQ(door.RunSender({"sz", firstFile.string()}, 20000), 0);
+  ASSERT_TRUE(WaitForTransferEnd(door));
+  door.Send("\r");
+  ASSERT_TRUE(Step(door, "FIRST-PICTURE", ""));
+  ASSERT_TRUE(Step(door, "Press (", "\r"));
+  ASSERT_TRUE(Step(door, "Is this screen OK ", "\r"));
+  ASSERT_TRUE(Step(door, "Name you want on the Menu? ", "Mine\r"));
+  ASSERT_TRUE(Step(door, "Enter a Password ", "Secret\r"));
+
+  ASSERT_TRUE(Step(door, "Your Choice? ", "R"));
+  ASSERT_TRUE(Step(door, "What file number do you wish to replace? ", "3\r"));
+  ASSERT_TRUE(Step(door, "Please enter Password: ", "secret\r"));
+  ASSERT_TRUE(Step(door, "GIVE YOU ANOTHER CHANCE AT IT !!", ""));
+  ASSERT_TRUE(Step(door, "Press (", "\r"));
+
+  ASSERT_TRUE(Step(door, "Your Choice? ", "R"));
+  ASSERT_TRUE(Step(door, "What file number do you wish to replace? ", "3\r"));
+  ASSERT_TRUE(Step(door, "Please enter Password: ", "Secret\r"));
+  ASSERT_TRUE(Step(door, "FileName to replace # 3: ", "second\r"));
+  ASSERT_TRUE(Step(door, "Choose a protocol ", "Z\r"));
+  ASSERT_TRUE(Step(door, "START UPLOAD OF REPLACEMENT FILE NOW!", ""));
+  EXPECT_EQ(door.RunSender({"sz", secondFile.string()}, 20000), 0);
+  ASSERT_TRUE(WaitForTransferEnd(door));
+  door.Send("\r");
+  ASSERT_TRUE(Step(door, "Is this screen OK ", "Y\r"));
+  ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
+  EXPECT_EQ(door.WaitExit(), 0);
+
+  EXPECT_EQ(ReadFileBytes(gallery() / "3"), second);
+  EXPECT_EQ(Records().size(), 3u);
+  EXPECT_EQ(ReadFileBytes(gallery() / "MURAL.KIK"),
+            "\r\nAda  failed password request for file number  3 \r\n");
+}
+
 TEST_F(UploadCallTest, WrongPasswordIsLoggedAndWarned) {
   auto before = Snapshot(gallery());
   DoorProcess door(BoardStart(config_, gallery()));
