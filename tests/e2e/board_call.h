@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_fixtures.h"
 #include "support/door_process.h"
 
 namespace mm::test {
@@ -38,17 +39,11 @@ inline int MinuteOfDayNow() {
   return local.tm_hour * 60 + local.tm_min;
 }
 
-// Probe answered, intro passed, no help, "Q" at the menu. Empty when done, else the step
-// that failed.
-inline std::string QuitAtOnce(DoorProcess& door) {
-  if (!door.AnswerProbe()) return "no terminal probe";
-  if (!door.Expect("Press")) return "no intro prompt";
-  door.Send("\r");
-  if (!door.Expect("Do you need help")) return "no help question";
-  door.Send("N");
-  if (!door.Expect("Your Choice? ")) return "no main menu";
-  door.Send("Q");
-  return "";
+// Probe answered, intro passed, no help, "Q" at the menu.
+inline ::testing::AssertionResult QuitAtOnce(DoorProcess& door) {
+  auto menu = EnterMainMenu(door);
+  if (menu) door.Send("Q");
+  return menu;
 }
 
 // The minutes between two minutes of the day, across midnight.

@@ -52,8 +52,7 @@ RunResult QuitThroughTheDoor(const std::filesystem::path& dir) {
   RunResult result;
   result.startMinute = MinuteOfDayNow();
   DoorProcess door({.args = {"door.cfg", "/FD"}, .cwd = dir});
-  std::string failed = QuitAtOnce(door);
-  EXPECT_EQ(failed, "") << door.SinceMark() << door.StderrText();
+  EXPECT_TRUE(QuitAtOnce(door)) << door.StderrText();
   result.exitCode = door.WaitExit();
   result.endMinute = MinuteOfDayNow();
   return result;

@@ -28,7 +28,7 @@ class FossilCall : public ::testing::Test {
 
 TEST_F(FossilCall, AnsiCallerGetsColourAndQuitsWithTheFarewell) {
   DoorProcess door(Options());
-  ASSERT_EQ(QuitAtOnce(door), "") << door.Output();
+  ASSERT_TRUE(QuitAtOnce(door));
   EXPECT_TRUE(door.Expect("Thank you for using ")) << door.SinceMark();
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_EQ(Count(door.Output(), "\x1b[6n"), 1U);  // answered the first time

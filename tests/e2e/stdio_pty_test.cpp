@@ -5,6 +5,7 @@
 #include <string>
 
 #include "e2e/board_call.h"
+#include "e2e/e2e_fixtures.h"
 #include "e2e/line_relay.h"
 #include "e2e/pty_door.h"
 #include "support/temp_dir.h"
@@ -21,8 +22,7 @@ class StdioPtyCall : public ::testing::Test {
   void SetUp() override {
     WriteBytesTo(dir_ / "node/door.sys", ReadFileBytes(FixtureFile("dropfile/door.sys")));
     WriteDoorConfig(dir_.path(), "NODE\\DOOR.SYS");
-    WriteBytesTo(dir_ / "mural.dat", "\"Sunset\",\"sun1\",\"3\"\r\n");
-    WriteBytesTo(dir_ / "1", kPicture);
+    WriteGallery(dir_.path(), {{"Sunset", "sun1", "3", kPicture}});
   }
   std::vector<std::string> Args() const { return {"door.cfg", "/FD"}; }
   void ReachMenu(PtyDoor& door) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/board_call.h"
+#include "e2e/e2e_fixtures.h"
 #include "e2e/line_relay.h"
 #include "support/door_process.h"
 #include "support/temp_dir.h"
@@ -199,10 +200,7 @@ const std::string kPicture = "\x1b[1;33mHello \xff\xfe ANSI\r\nline two\r\n";
 
 class TelnetCall : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WriteBytesTo(gallery_ / "mural.dat", "\"Sunset\",\"sun1\",\"3\"\r\n");
-    WriteBytesTo(gallery_ / "1", kPicture);
-  }
+  void SetUp() override { WriteGallery(gallery_.path(), {{"Sunset", "sun1", "3", kPicture}}); }
   TempDir gallery_;
   TempDir work_;
 };
