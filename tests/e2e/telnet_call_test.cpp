@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -28,11 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using SteadyClock = std::chrono::steady_clock;
-
-int MillisLeft(SteadyClock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
 
 int FreeLoopbackPort() {
   int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -81,13 +75,13 @@ class TelnetCaller {
         mark_ = found + text.size();
         return true;
       }
-      if (!ReadSome(MillisLeft(deadline))) return false;
+      if (!ReadSome(MillisUntil(deadline))) return false;
     }
   }
   // True when the door closes the connection within the time.
   bool ExpectHangUp(int timeoutMillis = 10000) {
     auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMillis);
-    while (ReadSome(MillisLeft(deadline))) {
+    while (ReadSome(MillisUntil(deadline))) {
     }
     return closed_;
   }
@@ -170,7 +164,7 @@ class TelnetLauncher {
     auto deadline = SteadyClock::now() + std::chrono::seconds(10);
     for (;;) {
       auto caller = std::make_unique<TelnetCaller>(port_);
-      if (caller->connected() || MillisLeft(deadline) == 0) return caller;
+      if (caller->connected() || MillisUntil(deadline) == 0) return caller;
       usleep(50000);  // the launcher is still starting
     }
   }
@@ -288,7 +282,7 @@ TEST_F(TelnetCall, ClosingTheConnectionMidScreenEndsTheCallInOrder) {
   caller->Close();
   // The launcher removes the node directory once the door has ended.
   auto deadline = SteadyClock::now() + std::chrono::seconds(10);
-  while (!NodeDirectories(work_.path()).empty() && MillisLeft(deadline) > 0) usleep(50000);
+  while (!NodeDirectories(work_.path()).empty() && MillisUntil(deadline) > 0) usleep(50000);
   EXPECT_TRUE(NodeDirectories(work_.path()).empty());
   EXPECT_FALSE(fs::exists(gallery_ / "LINTEL.ERR"));
   EXPECT_EQ(launcher.Stop(), 0);
