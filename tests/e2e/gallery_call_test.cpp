@@ -27,39 +27,32 @@ class GalleryCallTest : public ::testing::TestWithParam<CallMode> {
   std::filesystem::path config_;
 };
 
-// Waits for `text` and then types `keys`.
-#define STEP(door, text, keys)                                                                  \
-  do {                                                                                          \
-    ASSERT_TRUE((door).Expect(text)) << "waiting for " << (text) << "\n" << (door).SinceMark(); \
-    (door).Send(keys);                                                                          \
-  } while (0)
-
 TEST_P(GalleryCallTest, IntroHelpViewVoteResultsAndQuit) {
   DoorProcess door(BoardStart(config_, gallery()));
   if (GetParam().answersProbe) {
     ASSERT_TRUE(door.AnswerProbe());
   }
-  STEP(door, "Always available on", "");
-  STEP(door, "Press (", "\r");
-  STEP(door, "Do you need help? ", "Y");
-  STEP(door, "fact you are a SysOp.", "");
-  STEP(door, "Press (", "\r");
+  ASSERT_TRUE(Step(door, "Always available on", ""));
+  ASSERT_TRUE(Step(door, "Press (", "\r"));
+  ASSERT_TRUE(Step(door, "Do you need help? ", "Y"));
+  ASSERT_TRUE(Step(door, "fact you are a SysOp.", ""));
+  ASSERT_TRUE(Step(door, "Press (", "\r"));
 
-  STEP(door, "heck out the ANSI", "");
-  STEP(door, "Your Choice? ", "C");
-  STEP(door, " 80", "");
-  STEP(door, "Moon", "");
-  STEP(door, "Choose a number to view ", "1\r");
-  STEP(door, "SUNSET-PICTURE", "");
-  STEP(door, "Press (", "\r");
+  ASSERT_TRUE(Step(door, "heck out the ANSI", ""));
+  ASSERT_TRUE(Step(door, "Your Choice? ", "C"));
+  ASSERT_TRUE(Step(door, " 80", ""));
+  ASSERT_TRUE(Step(door, "Moon", ""));
+  ASSERT_TRUE(Step(door, "Choose a number to view ", "1\r"));
+  ASSERT_TRUE(Step(door, "SUNSET-PICTURE", ""));
+  ASSERT_TRUE(Step(door, "Press (", "\r"));
 
-  STEP(door, "Your Choice? ", "V");
-  STEP(door, "ee results of the vote", "");
-  STEP(door, "uit to Main Menu", "");
-  STEP(door, "Your Choice? ", "V");
-  STEP(door, "Which ANSI gets your vote ", "2\r");
-  STEP(door, "heck out the ANSI", "");
-  STEP(door, "Your Choice? ", "");
+  ASSERT_TRUE(Step(door, "Your Choice? ", "V"));
+  ASSERT_TRUE(Step(door, "ee results of the vote", ""));
+  ASSERT_TRUE(Step(door, "uit to Main Menu", ""));
+  ASSERT_TRUE(Step(door, "Your Choice? ", "V"));
+  ASSERT_TRUE(Step(door, "Which ANSI gets your vote ", "2\r"));
+  ASSERT_TRUE(Step(door, "heck out the ANSI", ""));
+  ASSERT_TRUE(Step(door, "Your Choice? ", ""));
   auto records = ParseGalleryRecords(ReadFileBytes(gallery() / "mural.dat"));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].votes, "0");
@@ -67,16 +60,16 @@ TEST_P(GalleryCallTest, IntroHelpViewVoteResultsAndQuit) {
   EXPECT_EQ(ReadFileBytes(gallery() / "voters.dat"), "\"Ada Lovelace\"\r\n");
 
   door.Send("V");
-  STEP(door, "Your Choice? ", "V");
-  STEP(door, "Sorry you have already voted!", "");
-  STEP(door, "Press (", "\r");
-  STEP(door, "Your Choice? ", "S");
-  STEP(door, "Voter Results", "");
-  STEP(door, "5", "");
-  STEP(door, "Moon", "");
-  STEP(door, "Press (", "\r");
-  STEP(door, "Your Choice? ", "Q");
-  STEP(door, "MURALMAKER", "");
+  ASSERT_TRUE(Step(door, "Your Choice? ", "V"));
+  ASSERT_TRUE(Step(door, "Sorry you have already voted!", ""));
+  ASSERT_TRUE(Step(door, "Press (", "\r"));
+  ASSERT_TRUE(Step(door, "Your Choice? ", "S"));
+  ASSERT_TRUE(Step(door, "Voter Results", ""));
+  ASSERT_TRUE(Step(door, "5", ""));
+  ASSERT_TRUE(Step(door, "Moon", ""));
+  ASSERT_TRUE(Step(door, "Press (", "\r"));
+  ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
+  ASSERT_TRUE(Step(door, "MURALMAKER", ""));
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_EQ(ReadFileBytes(gallery() / "voters.dat"), "\"Ada Lovelace\"\r\n");
 
