@@ -87,6 +87,11 @@ TEST_P(GalleryCallTest, IntroHelpViewVoteResultsAndQuit) {
     auto afterProbe = door.Output().rfind("\x1b[6n");
     ASSERT_NE(afterProbe, std::string::npos);
     EXPECT_EQ(door.Output().find('\x1b', afterProbe + 1), std::string::npos);
+    // Without colours the vote menu's letters read plainly.
+    for (const char* line :
+         {"[V]ote for your Favorite", "[S]ee results of the vote", "[Q]uit to Main Menu"}) {
+      EXPECT_NE(door.Output().find(line), std::string::npos) << line;
+    }
   }
 }
 
