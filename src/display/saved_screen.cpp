@@ -63,6 +63,19 @@ void RedrawSavedScreen(Door& door, const SavedScreen& saved) {
       run.clear();
     }
   }
+  // A full row moves the local cursor on by itself, so the line ends above scrolled the
+  // sysop's copy; put the saved cells back exactly.
+  if (door.state.LocalDisplay == kYes) {
+    LocalScreen& screen = door.console.Screen();
+    for (int row = 1; row <= kCallerRows; ++row) {
+      for (int column = 1; column <= LocalScreen::kColumns; ++column) {
+        screen.Put(row, column,
+                   saved.cells[static_cast<std::size_t>((row - 1) * LocalScreen::kColumns +
+                                                        column - 1)]);
+      }
+    }
+    door.console.Refresh();
+  }
 }
 
 }  // namespace mm

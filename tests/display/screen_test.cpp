@@ -264,6 +264,21 @@ TEST(SavedScreen, SaveThenRedrawSendsOneRunPerRowForOneColour) {
   EXPECT_EQ(t.TakeOutput(), expected);
 }
 
+TEST(SavedScreen, RedrawGivesTheSysopTheSameRowsAsSaved) {
+  ScreenDoor t;
+  for (int row = 1; row <= 23; ++row) t.Fill(row, static_cast<char>('A' + row - 1), 0x1E);
+  SavedScreen saved;
+  SCRSAVE(t.door, saved, 0, 1);
+  t.Screen().ClearWindow(0x07);
+  t.door.state.LocalDisplay = kYes;
+  RedrawSavedScreen(t.door, saved);
+  for (int row = 1; row <= 23; ++row) {
+    EXPECT_EQ(RowText(t.Screen(), row), std::string(80, static_cast<char>('A' + row - 1)))
+        << "row " << row;
+    EXPECT_EQ(t.Screen().At(row, 1).attr, 0x1E);
+  }
+}
+
 TEST(SavedScreen, ColourChangeSendsTheRunThenTheNewCellAlone) {
   ScreenDoor t;
   t.Fill(1, 'a', 0x07);
