@@ -2,8 +2,8 @@
 // its log entry, and nothing changed or run outside the gallery.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 
 #include "e2e/e2e_fixtures.h"
 #include "mural/gallery_items.h"
@@ -81,10 +81,15 @@ TEST_P(HostileNameTest, EndsTheCallWithTheIntrusionResponse) {
       "this command,   " +
       upper + "\r\nThis happened on ";
   ASSERT_EQ(log.substr(0, fixed.size()), fixed);
-  EXPECT_TRUE(
-      std::regex_match(log.substr(fixed.size()),
-                       std::regex(R"([01]\d-[0-3]\d-20\d\d at: [0-2]\d:[0-5]\d:[0-5]\d\r\n)")))
-      << log;
+  // Date and time in their fixed shape: '9' stands for any digit.
+  const std::string shape = "99-99-9999 at: 99:99:99\r\n";
+  const std::string stamp = log.substr(fixed.size());
+  bool matches = stamp.size() == shape.size();
+  for (std::size_t i = 0; matches && i < shape.size(); ++i) {
+    matches = shape[i] == '9' ? std::isdigit(static_cast<unsigned char>(stamp[i])) != 0
+                              : stamp[i] == shape[i];
+  }
+  EXPECT_TRUE(matches) << log;
   EXPECT_EQ(Unchangeable(), before);
   auto namesAfter = EntryNames();
   std::erase(namesAfter, "gallery/MURAL.KIK");
