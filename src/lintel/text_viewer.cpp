@@ -70,10 +70,9 @@ void ShowPages(Door& door, const std::vector<std::string>& lines) {
   auto& state = door.state;
   int shown = 0;
   for (const auto& line : lines) {
-    if (state.LocalDisplay == kYes) {
-      door.console.Screen().SetAttribute(0x07);
-      door.console.Write(line + kLineEnd);
-    }
+    // The local copy keeps the colour a line leaves behind, as the caller's terminal does;
+    // art often carries a colour over to the next line.
+    if (state.LocalDisplay == kYes) door.console.Write(line + kLineEnd);
     if (state.LocalMode == 0) door.line.SendString(line + '\0' + kLineEnd);
     ++state.CursorRow;
     state.CursorColumn = 1;

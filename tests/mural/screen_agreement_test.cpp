@@ -2,6 +2,8 @@
 // prompt of a call: the caller's bytes, played into a fresh screen, give the same rows 1 to 23.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -155,6 +157,28 @@ TEST_F(ScreenAgreementTest, HelpText) {
   RunSession({{"help question", "x"}, {"help question again", "Y"}, {"help text", "\r"}},
              [this] { OfferHelp(door); });
 }
+
+class RealPictureAgreementTest : public ScreenAgreementTest,
+                                  public ::testing::WithParamInterface<const char*> {};
+
+// Real ANSI art, drawn with cursor movement and colour changes on every line.
+TEST_P(RealPictureAgreementTest, PictureShown) {
+  test::CopyMuralFixture("gallery.dat", dir.path(), "mural.dat");
+  std::filesystem::copy_file(
+      std::filesystem::path(MURAL_SOURCE_DIR) / "tests" / "fixtures" / "art" / GetParam(),
+      dir / "1");
+  RunSession({{"main menu", "C"}, {"gallery list", "1\r"}, {"picture", "\r"}, {"menu", "Q"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Art, RealPictureAgreementTest,
+                         // Pictures taller than the screen scroll at different rows on the
+                         // 23-row local window and a 25-row terminal, so only these compare.
+                         ::testing::Values("bs-ansilove.ans", "n-silove.ans"),
+                         [](const auto& param) {
+                           std::string name = param.param;
+                           std::erase_if(name, [](char c) { return !std::isalnum(c); });
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace mm
