@@ -288,6 +288,16 @@ TEST_F(LauncherLoopbackTest, AnEndedCallIsReapedAndItsNodeDirectoryRemoved) {
   ReadUntil(first, "END\r\n");
   Send(first, "q");
   ReadUntil(first, "no more: wait for the hang-up");  // the door has ended
+  // The hang-up reaches us before the launcher has reaped the call; wait for that.
+  auto nodeCount = [this] {
+    int count = 0;
+    for (const auto& work : fs::directory_iterator(work_.path())) {
+      count += static_cast<int>(std::distance(fs::directory_iterator(work.path()), {}));
+    }
+    return count;
+  };
+  for (int tries = 0; tries < 500 && nodeCount() > 0; ++tries) ::usleep(10000);
+  ASSERT_EQ(nodeCount(), 0) << "the ended call's node directory was never removed";
   int second = Connect();
   ReadUntil(second, kNamePrompt);
   Send(second, "Cy\r");
