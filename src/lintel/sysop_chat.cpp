@@ -6,6 +6,7 @@
 #include "display/colour_print.h"
 #include "display/screen.h"
 #include "display/status_line.h"
+#include "lintel/interrupted_prompt.h"
 #include "lintel/prompt_input.h"
 #include "lintel/sysop_keys.h"
 
@@ -42,11 +43,7 @@ void SysopChat(Door& door) {
   const int keptDisplay = state.LocalDisplay;
   state.LocalDisplay = kYes;
 
-  SavedScreen saved;
-  SCRSAVE(door, saved, 0, 1);
-  const int16_t keptRow = state.CursorRow;
-  const int16_t keptColumn = state.CursorColumn;
-  const std::string keptAnswer = state.InputResult;
+  const InterruptedPrompt kept = SaveInterruptedPrompt(door);
 
   ClearScreen(door, 0);
   ClockReading now = door.clock.Now();
@@ -77,11 +74,7 @@ void SysopChat(Door& door) {
   }
   PressEnter(door);
 
-  RedrawSavedScreen(door, saved);
-  state.CursorRow = keptRow;
-  state.CursorColumn = keptColumn;
-  ColourPrint(door, "", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  state.InputResult = keptAnswer;
+  ResumeInterruptedPrompt(door, kept);
 }
 
 }  // namespace mm

@@ -13,6 +13,7 @@
 
 #include "display/colour_print.h"
 #include "display/screen.h"
+#include "lintel/interrupted_prompt.h"
 #include "lintel/prompt_input.h"
 
 namespace mm {
@@ -97,11 +98,7 @@ void SysopShell(Door& door) {
   if (terminal == nullptr) return;
   auto& state = door.state;
 
-  SavedScreen saved;
-  SCRSAVE(door, saved, 0, 1);
-  const int16_t keptRow = state.CursorRow;
-  const int16_t keptColumn = state.CursorColumn;
-  const std::string keptAnswer = state.InputResult;
+  const InterruptedPrompt kept = SaveInterruptedPrompt(door);
 
   NewLines(door, 1);
   ColourPrint(door, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
@@ -119,11 +116,7 @@ void SysopShell(Door& door) {
   ColourPrint(door, "I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
   PressEnter(door);
 
-  RedrawSavedScreen(door, saved);
-  state.CursorRow = keptRow;
-  state.CursorColumn = keptColumn;
-  ColourPrint(door, "", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  state.InputResult = keptAnswer;
+  ResumeInterruptedPrompt(door, kept);
 }
 
 }  // namespace mm

@@ -59,15 +59,7 @@ void AppendAndFlush(const std::filesystem::path& path, std::string_view bytes, i
     ::close(fd);
     ThrowErrno(err, location);
   };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (int err = WriteFully(fd, bytes); err != 0) fail(err);
   if (::fsync(fd) != 0) fail(errno);
   if (::close(fd) != 0) ThrowErrno(errno, location);
 }

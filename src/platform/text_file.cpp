@@ -58,6 +58,19 @@ std::vector<std::string> ReadDosTextLines(const std::filesystem::path& path, int
   return SplitDosText(ReadWholeFile(path, location));
 }
 
+int WriteFully(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 namespace {
 
 void WriteThrough(int fd, const std::filesystem::path& workFile, const std::filesystem::path& path,
@@ -67,15 +80,7 @@ void WriteThrough(int fd, const std::filesystem::path& workFile, const std::file
     ::unlink(workFile.c_str());
     ThrowErrno(err, location);
   };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (int err = WriteFully(fd, bytes); err != 0) fail(err);
   if (::fsync(fd) != 0) fail(errno);
   if (::close(fd) != 0) {
     int err = errno;

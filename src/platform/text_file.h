@@ -27,6 +27,9 @@ void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, 
 void ReplaceFileVia(const std::filesystem::path& workFile, const std::filesystem::path& path,
                     std::string_view bytes, int16_t location);
 
+// Writes every byte to a descriptor, retrying after signals. Returns 0 or the errno.
+int WriteFully(int fd, std::string_view bytes);
+
 // Whole file as bytes. Throws DoorError.
 std::string ReadWholeFile(const std::filesystem::path& path, int16_t location);
 
