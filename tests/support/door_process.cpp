@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,48 +48,24 @@ DoorProcess::DoorProcess(DoorProcessOptions options) {
   stderrPath_ = pattern;
   signal(SIGPIPE, SIG_IGN);
 
-  if (options.usePty) {
-    int master = -1, slave = -1;
-    termios tio{};
-    cfmakeraw(&tio);
-    if (openpty(&master, &slave, nullptr, &tio, nullptr) != 0) throw std::runtime_error("openpty");
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-      dup2(slave, 0);
-      dup2(slave, 1);
-      dup2(errFd, 2);
-      for (int fd = 3; fd < 1024; ++fd) {
-        bool keep = false;
-        for (int k : options.inheritFds) keep = keep || k == fd;
-        if (!keep) close(fd);
-      }
-      ExecDoor(options);
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(errFd, 2);
+    for (int fd = 3; fd < 1024; ++fd) {
+      bool keep = false;
+      for (int k : options.inheritFds) keep = keep || k == fd;
+      if (!keep) close(fd);
     }
-    close(slave);
-    toDoor_ = master;
-    fromDoor_ = dup(master);
-  } else {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(errFd, 2);
-      for (int fd = 3; fd < 1024; ++fd) {
-        bool keep = false;
-        for (int k : options.inheritFds) keep = keep || k == fd;
-        if (!keep) close(fd);
-      }
-      ExecDoor(options);
-    }
-    close(in[0]);
-    close(out[1]);
-    toDoor_ = in[1];
-    fromDoor_ = out[0];
+    ExecDoor(options);
   }
+  close(in[0]);
+  close(out[1]);
+  toDoor_ = in[1];
+  fromDoor_ = out[0];
   close(errFd);
   if (pid_ < 0) throw std::runtime_error("fork failed");
   fcntl(fromDoor_, F_SETFL, fcntl(fromDoor_, F_GETFL) | O_NONBLOCK);
@@ -114,11 +88,6 @@ void DoorProcess::Send(std::string_view bytes) {
     ssize_t n = write(toDoor_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p{toDoor_, POLLOUT, 0};
-        poll(&p, 1, 1000);
-        continue;
-      }
       return;
     }
     done += static_cast<std::size_t>(n);
@@ -137,7 +106,7 @@ bool DoorProcess::ReadSome(int timeoutMillis) {
     return true;
   }
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-  close(fromDoor_);  // end of output (or EIO on a pty whose door is gone)
+  close(fromDoor_);  // end of output
   fromDoor_ = -1;
   return false;
 }
@@ -175,7 +144,7 @@ void DoorProcess::Drain(int timeoutMillis) {
 }
 
 void DoorProcess::HangUp() {
-  if (toDoor_ >= 0 && toDoor_ != fromDoor_) {
+  if (toDoor_ >= 0) {
     close(toDoor_);
     toDoor_ = -1;
   }

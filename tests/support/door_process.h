@@ -1,6 +1,6 @@
 #pragma once
 // Runs the real door binary the way a board does and plays the caller on its line:
-// standard input/output as pipes (the default) or as a pty.
+// standard input/output as pipes. (tests/e2e/pty_door.h runs it on a terminal.)
 #include <sys/types.h>
 
 #include <filesystem>
@@ -16,7 +16,6 @@ struct DoorProcessOptions {
   std::vector<std::string> args;
   std::filesystem::path cwd;
   std::map<std::string, std::string> env;  // added to a minimal environment
-  bool usePty = false;
   std::vector<int> inheritFds;  // descriptors the door keeps at their numbers
 };
 
