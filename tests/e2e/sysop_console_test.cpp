@@ -105,6 +105,20 @@ class SysopConsole : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  // At the viewer's question with "1" typed and no Enter yet, seen on both sides: the
+  // answer a chat or shell must leave as it was.
+  ::testing::AssertionResult BeginViewAnswer(DoorProcess& door) {
+    auto menu = ReachMenu(door, sysop_);
+    if (!menu) return menu;
+    door.Send("C");
+    if (!door.Expect("to view")) return ::testing::AssertionFailure() << door.SinceMark();
+    door.Send("1");
+    if (!sysop_.WaitUntil([&] { return sysop_.Row(22).find("? 1") != std::string::npos; })) {
+      return ::testing::AssertionFailure() << sysop_.Screen();
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   // Slots 1 to `slots`; pictures given for some of them.
   void WriteSlots(int slots, const std::map<int, std::string>& pictures = {}) const {
     std::vector<GallerySlot> gallery;
@@ -168,14 +182,8 @@ TEST_F(SysopConsole, TimeKeysAndSwitchesShowOnTheStatusAreaAndGoBackWithF8) {
 
 TEST_F(SysopConsole, ChatTakesLinesFromBothSidesAndTheHalfTypedAnswerSurvives) {
   WriteSlots(12, {{2, "PICTURE TWO\r\n"}, {12, "PICTURE TWELVE\r\n"}});
-
   DoorProcess door(Options());
-  ASSERT_TRUE(ReachMenu(door, sysop_));
-  door.Send("C");
-  ASSERT_TRUE(door.Expect("to view")) << door.SinceMark();
-  door.Send("1");
-  ASSERT_TRUE(sysop_.WaitUntil([&] { return sysop_.Row(22).find("? 1") != std::string::npos; }))
-      << sysop_.Screen();
+  ASSERT_TRUE(BeginViewAnswer(door));
 
   sysop_.Type(keys::kF10);
   ASSERT_TRUE(door.Expect("Sysop CHAT active at ")) << door.SinceMark();
@@ -214,14 +222,8 @@ TEST_F(SysopConsole, ChatTakesLinesFromBothSidesAndTheHalfTypedAnswerSurvives) {
 
 TEST_F(SysopConsole, ShellRunsOnTheSysopsTerminalAndTheHalfTypedAnswerSurvives) {
   WriteSlots(12, {{2, "PICTURE TWO\r\n"}, {12, "PICTURE TWELVE\r\n"}});
-
   DoorProcess door(Options());
-  ASSERT_TRUE(ReachMenu(door, sysop_));
-  door.Send("C");
-  ASSERT_TRUE(door.Expect("to view")) << door.SinceMark();
-  door.Send("1");
-  ASSERT_TRUE(sysop_.WaitUntil([&] { return sysop_.Row(22).find("? 1") != std::string::npos; }))
-      << sysop_.Screen();
+  ASSERT_TRUE(BeginViewAnswer(door));
 
   sysop_.Type(keys::kF5);
   ASSERT_TRUE(door.Expect("Sysop has exited to DOS ...")) << door.SinceMark();
