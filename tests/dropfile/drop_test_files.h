@@ -15,11 +15,12 @@
 
 #include "platform/door_error.h"
 #include "support/test_door.h"
+#include "support/build_paths.h"
 
 namespace mm::test {
 
 inline std::filesystem::path FixturePath(const std::string& name) {
-  return std::filesystem::path(MURAL_SOURCE_DIR) / "tests" / "fixtures" / "dropfile" / name;
+  return std::filesystem::path(mm::test::SourceDir()) / "tests" / "fixtures" / "dropfile" / name;
 }
 
 inline std::string ReadBytes(const std::filesystem::path& path) {

@@ -12,11 +12,12 @@
 
 #include "e2e/e2e_fixtures.h"
 #include "support/door_process.h"
+#include "support/build_paths.h"
 
 namespace mm::test {
 
 inline std::filesystem::path FixtureFile(const std::string& relative) {
-  return std::filesystem::path(MURAL_SOURCE_DIR) / "tests" / "fixtures" / relative;
+  return std::filesystem::path(mm::test::SourceDir()) / "tests" / "fixtures" / relative;
 }
 
 inline void WriteBytesTo(const std::filesystem::path& path, const std::string& bytes) {

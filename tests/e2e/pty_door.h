@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "support/build_paths.h"
 
 namespace mm::test {
 
@@ -35,7 +36,7 @@ class PtyDoor {
       dup2(null, 2);
       for (int fd = 3; fd < 1024; ++fd) close(fd);
       if (chdir(dir.c_str()) != 0) _exit(126);
-      args.insert(args.begin(), MURAL_BINARY);
+      args.insert(args.begin(), mm::test::DoorBinary());
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -43,7 +44,7 @@ class PtyDoor {
       char term[] = "TERM=xterm";
       char home[] = "HOME=/tmp";
       char* envp[] = {path, term, home, nullptr};
-      execve(MURAL_BINARY, argv.data(), envp);
+      execve(mm::test::DoorBinary(), argv.data(), envp);
       _exit(127);
     }
     close(slave);

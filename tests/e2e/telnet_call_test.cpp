@@ -20,6 +20,7 @@
 #include "e2e/line_relay.h"
 #include "support/door_process.h"
 #include "support/temp_dir.h"
+#include "support/build_paths.h"
 
 namespace mm::test {
 namespace {
@@ -138,11 +139,11 @@ class TelnetLauncher {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
-      std::string program = std::string(MURAL_BINARY_DIR) + "/muralmaker-telnetd";
+      std::string program = std::string(mm::test::BinaryDir()) + "/muralmaker-telnetd";
       std::string tmp = "TMPDIR=" + work.string();
       std::vector<std::string> args = {program,     "--port",         std::to_string(port_),
                                        "--gallery", gallery.string(), "--door",
-                                       MURAL_BINARY};
+                                       mm::test::DoorBinary()};
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);

@@ -4,11 +4,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "support/build_paths.h"
 
 namespace mm::test {
 
 inline std::filesystem::path MuralFixture(const std::string& name) {
-  return std::filesystem::path(MURAL_SOURCE_DIR) / "tests" / "fixtures" / "mural" / name;
+  return std::filesystem::path(mm::test::SourceDir()) / "tests" / "fixtures" / "mural" / name;
 }
 
 inline void CopyMuralFixture(const std::string& name, const std::filesystem::path& dir,

@@ -16,6 +16,7 @@
 #include "platform/local_screen.h"
 #include "platform/memory_line.h"
 #include "support/temp_dir.h"
+#include "support/build_paths.h"
 
 namespace mm {
 namespace {
@@ -165,7 +166,7 @@ class RealPictureAgreementTest : public ScreenAgreementTest,
 TEST_P(RealPictureAgreementTest, PictureShown) {
   test::CopyMuralFixture("gallery.dat", dir.path(), "mural.dat");
   std::filesystem::copy_file(
-      std::filesystem::path(MURAL_SOURCE_DIR) / "tests" / "fixtures" / "art" / GetParam(),
+      std::filesystem::path(mm::test::SourceDir()) / "tests" / "fixtures" / "art" / GetParam(),
       dir / "1");
   RunSession({{"main menu", "C"}, {"gallery list", "1\r"}, {"picture", "\r"}, {"menu", "Q"}});
 }

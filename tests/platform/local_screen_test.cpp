@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "support/build_paths.h"
 
 namespace mm {
 namespace {
@@ -195,7 +196,7 @@ TEST(LocalScreenTest, CellAccessOutsideTheScreenIsHarmless) {
 }
 
 TEST(LocalScreenTest, RealPicturesStayAboveTheStatusRows) {
-  const std::filesystem::path dir = std::filesystem::path(MURAL_SOURCE_DIR) / "tests/fixtures/art";
+  const std::filesystem::path dir = std::filesystem::path(mm::test::SourceDir()) / "tests/fixtures/art";
   int pictures = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".ans") continue;

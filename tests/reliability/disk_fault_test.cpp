@@ -14,6 +14,7 @@
 #include "reliability/gallery_checks.h"
 #include "reliability/scripted_caller.h"
 #include "support/temp_dir.h"
+#include "support/build_paths.h"
 
 namespace mm {
 namespace {
@@ -130,7 +131,7 @@ TEST_F(DiskFaultTest, AReadOnlyGalleryEndsTheCallWithoutChangingIt) {
   test::ScriptedCaller::WriteNodeFiles(work_ / "node", "Ann Lee");
   dropFile_ = test::ReadFileBytes(work_ / "node" / "door.sys");
   std::string door =
-      std::string(MURAL_BINARY) + " " + (work_ / "node" / "node.cfg").string() + " /FD";
+      std::string(mm::test::DoorBinary()) + " " + (work_ / "node" / "node.cfg").string() + " /FD";
   options.cwd = dir_.path();
   if (::geteuid() == 0) {
     if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace";

@@ -8,11 +8,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "support/build_paths.h"
 
 namespace mm::test {
 
 struct DoorProcessOptions {
-  std::string program = MURAL_BINARY;
+  std::string program = mm::test::DoorBinary();
   std::vector<std::string> args;
   std::filesystem::path cwd;
   std::map<std::string, std::string> env;  // added to a minimal environment
