@@ -16,18 +16,12 @@ namespace {
 
 constexpr int32_t kSecondsPerDay = 86400;
 constexpr int32_t kStatusRefreshSeconds = 30;
-constexpr int kDelete = 127;
-
-// The caller's next character as a key text; "" when none waits (or a FOSSIL "*").
+// The caller's next key; "" when none waits (or a FOSSIL "*").
 std::string ReadCallerKey(Door& door) {
   if (door.state.LocalMode != 0) return {};
-  if (door.line.CharWaiting() == 0) return {};
-  int c = door.line.ReadChar();
-  if (c == 0) return {};
-  if (door.state.FossilMode == 1 && c == '*') return {};
-  // Many terminals send DEL for their backspace key; it erases rather than joining the answer.
-  if (c == kDelete) c = kBackspace;
-  std::string key(1, static_cast<char>(c));
+  std::string key = door.callerKeys.Read(door.line, door.clock);
+  if (key.empty()) return {};
+  if (door.state.FossilMode == 1 && key == "*") return {};
   KeyCode(door, key);
   return key;
 }

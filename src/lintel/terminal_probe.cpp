@@ -5,12 +5,20 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/caller_charset.h"
+
 namespace mm {
 namespace {
 
 constexpr int kAttempts = 2;
 constexpr int64_t kAnswerWaitMillis = 2000;
 constexpr std::string_view kPositionRequest = "\x1b[6n";
+// At the start of a line, "c cedilla" in UTF-8: a UTF-8 terminal draws one cell, a code page
+// 437 terminal two. The column in the position report tells them apart.
+constexpr std::string_view kCellTest = "\r\xC3\xA7";
+constexpr int kColumnAfterOneCell = 2;
+// Blanks over whatever the cell test left, for terminals that never clear.
+constexpr std::string_view kCellTestWipe = "\r  \r";
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -20,9 +28,15 @@ std::size_t SkipDigits(std::string_view text, std::size_t at) {
   return at;
 }
 
-// One attempt: true when a "[" came back. Reads until a whole report is in or the wait ends.
-bool AskOnce(Door& door) {
+struct ProbeAnswer {
+  bool ansi = false;
+  std::optional<int> column;
+};
+
+// One attempt. Reads until a whole report is in or the wait ends.
+ProbeAnswer AskOnce(Door& door, bool testCells) {
   door.line.PurgeInput();
+  if (testCells) door.line.SendString(kCellTest);
   door.line.SendString(kPositionRequest);
   const int64_t deadline = door.clock.MonotonicMillis() + kAnswerWaitMillis;
   std::string received;
@@ -36,34 +50,46 @@ bool AskOnce(Door& door) {
     const std::array<int, 1> fds{door.line.WaitDescriptor()};
     door.clock.WaitReadable(fds, static_cast<int>(left));
   }
-  return received.find('[') != std::string::npos;
+  return {received.find('[') != std::string::npos, ReportedColumn(received)};
 }
 
 }  // namespace
 
-bool HoldsCursorReport(std::string_view bytes) {
+std::optional<int> ReportedColumn(std::string_view bytes) {
   for (std::size_t start = bytes.find("\x1b["); start != std::string_view::npos;
        start = bytes.find("\x1b[", start + 1)) {
     std::size_t at = SkipDigits(bytes, start + 2);
     if (at == start + 2 || at >= bytes.size() || bytes[at] != ';') continue;
     std::size_t end = SkipDigits(bytes, at + 1);
-    if (end > at + 1 && end < bytes.size() && bytes[end] == 'R') return true;
+    if (end > at + 1 && end < bytes.size() && bytes[end] == 'R') {
+      const std::string_view digits = bytes.substr(at + 1, end - at - 1);
+      return digits.size() > 4 ? 9999 : std::stoi(std::string(digits));
+    }
   }
-  return false;
+  return std::nullopt;
 }
+
+bool HoldsCursorReport(std::string_view bytes) { return ReportedColumn(bytes).has_value(); }
 
 void DetectTerminal(Door& door) {
   if (door.state.LocalMode == 1) {
     door.state.AnsiCapable = kYes;
     return;
   }
+  const auto setting = CallerCharsetSetting(door.env.Get("MURAL_CALLER_CHARSET"));
+  CallerCharset& charset = door.line.Charset();
+  charset.Use(setting.value_or(CallerCharsetKind::kCp437));
+  const bool testCells = !setting;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (AskOnce(door)) {
+    const ProbeAnswer answer = AskOnce(door, testCells);
+    if (answer.ansi) {
       door.state.AnsiCapable = kYes;
+      if (testCells && answer.column == kColumnAfterOneCell) charset.Use(CallerCharsetKind::kUtf8);
       door.line.PurgeInput();
-      return;
+      break;
     }
   }
+  if (testCells) door.line.SendString(kCellTestWipe);
 }
 
 }  // namespace mm

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string_view>
 
 #include "lintel/record/door.h"
@@ -7,9 +8,13 @@ namespace mm {
 
 // Asks the caller's terminal for its cursor position; an answer means ANSI. Each attempt
 // waits up to 2 seconds, less once a whole answer has come; what is left is discarded.
+// Unless MURAL_CALLER_CHARSET names the caller's character set, a character printed before
+// the request tells a UTF-8 terminal from a code page 437 one by the column it reports.
 void DetectTerminal(Door& door);
 
 // True when `bytes` hold a whole cursor position report: ESC [ row ; column R.
 bool HoldsCursorReport(std::string_view bytes);
+// The column of the first whole cursor position report in `bytes`.
+std::optional<int> ReportedColumn(std::string_view bytes);
 
 }  // namespace mm

@@ -4,9 +4,11 @@
 
 #include "display/colour_print.h"
 #include "display/pause.h"
+#include "display/screen.h"
 #include "lintel/text_viewer.h"
 #include "lintel/watches.h"
 #include "mural/gallery_view.h"
+#include "mural/main_menu.h"
 #include "mural/menu_screens.h"
 
 namespace mm {
@@ -23,6 +25,33 @@ constexpr ProtocolWords kProtocols[] = {
 };
 
 constexpr int kMinimumTransferSeconds = 60;
+constexpr int kUploadNameLength = 8;
+constexpr std::size_t kBaseNameLength = 8, kExtensionLength = 3;
+constexpr std::string_view kNameSymbols = "_-!#$%&'()@^{}~";
+constexpr std::string_view kIntrusionNames[] = {",", " ", ".", ":"};
+constexpr std::string_view kNameRule =
+    "A name is up to 8 letters, digits or _-!#$%&'()@^{}~, then . and up to 3 more";
+
+bool IsNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         kNameSymbols.find(c) != std::string_view::npos;
+}
+
+bool IsNamePart(std::string_view part, std::size_t longest) {
+  if (part.size() > longest) return false;
+  for (char c : part) {
+    if (!IsNameCharacter(c)) return false;
+  }
+  return true;
+}
+
+bool HasControlCharacter(std::string_view name) {
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) return true;
+  }
+  return false;
+}
 constexpr const char* kReceivedPictureName = "picture";
 
 // Runs the viewer with the door pointed at another directory, and back again on every path.
@@ -60,14 +89,44 @@ std::string TransferCommand(const DoorState& state, std::string_view letter,
   return {};
 }
 
-bool IsPlainUploadName(std::string_view name) {
-  if (name.empty() || name.size() > 8) return false;
-  for (char c : name) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '_' || c == '-';
-    if (!ok) return false;
+UploadNameCheck CheckUploadName(std::string_view name) {
+  for (std::string_view intrusion : kIntrusionNames) {
+    if (name == intrusion) return UploadNameCheck::kIntrusion;
   }
-  return true;
+  if (name.find_first_of("/\\") != std::string_view::npos ||
+      name.find("..") != std::string_view::npos || HasControlCharacter(name)) {
+    return UploadNameCheck::kIntrusion;
+  }
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || !IsNamePart(base, kBaseNameLength) ||
+      !IsNamePart(extension, kExtensionLength)) {
+    return UploadNameCheck::kNotAName;
+  }
+  return UploadNameCheck::kAccepted;
+}
+
+std::string AskUploadName(Door& door, std::string_view prompt, int row, int column,
+                          bool upperCase) {
+  bool ruleShown = false;
+  for (;;) {
+    std::string name = AskLine(door, prompt, row, column, kUploadNameLength);
+    if (upperCase) name = UpperCased(name);
+    const UploadNameCheck check = name.empty() ? UploadNameCheck::kAccepted : CheckUploadName(name);
+    if (check == UploadNameCheck::kIntrusion) {
+      door.state.InputResult = name;
+      IntrusionResponse(door);
+    }
+    if (check == UploadNameCheck::kAccepted) {
+      if (ruleShown) CLREOL(door, row + 1, 1, 0);
+      return name;
+    }
+    CLREOL(door, row, 1, 0);
+    ColourPrint(door, kNameRule, 12, 0, 0, 0, row + 1, 1, 0, 1, 0, 0);
+    ruleShown = true;
+  }
 }
 
 TransferResult ReceivePicture(Door& door, const std::string& commandText) {

@@ -14,8 +14,16 @@ std::string ProtocolMenu(Door& door, int menuRow, int questionRow, int questionC
 // "dsz port " + port + protocol words + name + "> NUL"; "" for a letter other than X, Y, Z.
 std::string TransferCommand(const DoorState& state, std::string_view letter,
                             std::string_view fileName);
-// A file name a caller may give: 1 to 8 letters, digits, "_" or "-".
-bool IsPlainUploadName(std::string_view name);
+enum class UploadNameCheck { kAccepted, kIntrusion, kNotAName };
+// A DOS name (up to 8 letters, digits or _-!#$%&'()@^{}~, optionally "." and up to 3 more) is
+// accepted. ",", " ", "." or ":" alone, and any name with "/", "\", ".." or a control
+// character, are path tricks rather than typing slips: intrusions. Anything else is no name.
+UploadNameCheck CheckUploadName(std::string_view name);
+// Asks for the name of the file to upload at (row, column) until the answer is a name or
+// empty, saying what a name may be after each one that is not; an intrusion ends the call.
+// The answer is upper-cased first when `upperCase`.
+std::string AskUploadName(Door& door, std::string_view prompt, int row, int column,
+                          bool upperCase);
 
 // Receives one file for the command line; a carrier lost meanwhile ends the call.
 TransferResult ReceivePicture(Door& door, const std::string& commandText);

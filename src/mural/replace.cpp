@@ -61,9 +61,9 @@ ReplaceEnd ReplaceOnce(Door& door, Gallery& gallery) {
     return ReplaceEnd::kDone;
   }
 
-  std::string fileName = AskLine(door, "FileName to replace # " + slotText + ": ", 7, 25, 8);
+  std::string fileName =
+      AskUploadName(door, "FileName to replace # " + slotText + ": ", 7, 25, false);
   if (fileName.empty()) return ReplaceEnd::kDone;
-  if (!IsPlainUploadName(fileName)) IntrusionResponse(door);
   std::string letter = ProtocolMenu(door, 11, 13, 28);
   std::string command = TransferCommand(door.state, letter, fileName);
   if (command.empty()) return ReplaceEnd::kDone;

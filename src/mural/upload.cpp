@@ -34,11 +34,17 @@ struct SlotNaming {
 };
 
 SlotNaming AskNaming(Door& door) {
+  bool quoteRefused = false;
   for (;;) {
     ClearScreen(door, 0);
+    if (quoteRefused) {
+      ColourPrint(door, "A menu name cannot hold a double quote (\")", 12, 0, 0, 0, 9, 1, 0, 1, 0,
+                  0);
+    }
     std::string menuName = AskLine(door, "Name you want on the Menu? [15 chars. max]", 11, 10, 15);
     // A quote would split the gallery record apart when it is read back.
-    if (menuName.empty() || menuName.find('"') != std::string::npos) continue;
+    quoteRefused = menuName.find('"') != std::string::npos;
+    if (menuName.empty() || quoteRefused) continue;
     std::string password =
         AskLine(door, "Enter a Password [12 Characters Max.]", 13, 20, 12, kEchoMask);
     std::fill(door.state.InputResult.begin(), door.state.InputResult.end(), '\0');
@@ -57,12 +63,8 @@ void UploadPicture(Door& door, Gallery& gallery) {
   }
   ClearScreen(door, 0);
   std::string uploadName =
-      UpperCased(AskLine(door, "What is the filename }(}^NO EXTENTION^})} to upload?  ", 3, 10, 8));
+      AskUploadName(door, "What is the filename }(}^NO EXTENTION^})} to upload?  ", 3, 10, true);
   if (uploadName.empty()) return;
-  if (!IsPlainUploadName(uploadName)) {
-    door.state.InputResult = uploadName;
-    IntrusionResponse(door);
-  }
   std::string letter = ProtocolMenu(door, 5, 7, 30);
   std::string command = TransferCommand(door.state, letter, uploadName);
   if (command.empty()) return;

@@ -76,4 +76,27 @@ std::optional<uint8_t> Cp437FromUnicode(char32_t codePoint) {
   return it->second;
 }
 
+std::size_t Utf8Length(uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+std::optional<char32_t> DecodeUtf8(std::string_view character) {
+  if (character.empty()) return std::nullopt;
+  const auto lead = static_cast<uint8_t>(character[0]);
+  const std::size_t length = Utf8Length(lead);
+  if (length == 0 || character.size() < length) return std::nullopt;
+  constexpr std::array<uint8_t, 5> kLeadBits = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t cp = lead & kLeadBits[length];
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto c = static_cast<uint8_t>(character[i]);
+    if ((c & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  return cp;
+}
+
 }  // namespace mm

@@ -33,7 +33,7 @@ enum Scan : uint8_t {
   kDown = 80,
   kPageDown = 81,
   kInsert = 82,
-  kDelete = 83,
+  kDelete = kDeleteScanCode,
   kShiftTab = 15,
   kF11 = 133,
   kF12 = 134,
@@ -159,25 +159,14 @@ DecodedKey DecodeEscape(std::string_view bytes, bool noMoreComing) {
 
 // A UTF-8 character becomes its code page 437 byte; a lone non-UTF-8 byte is taken as is.
 DecodedKey DecodeHighByte(std::string_view bytes, bool noMoreComing) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  size_t length = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, cp = lead & 0x07;
-  } else {
-    return Key(std::string(1, bytes[0]), 1);
-  }
+  const size_t length = Utf8Length(static_cast<uint8_t>(bytes[0]));
+  if (length < 2) return Key(std::string(1, bytes[0]), 1);
   for (size_t i = 1; i < length; ++i) {
     if (i >= bytes.size()) return Incomplete(bytes.size(), noMoreComing);
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if ((c & 0xC0) != 0x80) return Key(std::string(1, bytes[0]), 1);
-    cp = (cp << 6) | (c & 0x3F);
+    if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80)
+      return Key(std::string(1, bytes[0]), 1);
   }
-  if (auto byte = Cp437FromUnicode(cp))
+  if (auto byte = Cp437FromUnicode(*DecodeUtf8(bytes.substr(0, length))))
     return Key(std::string(1, static_cast<char>(*byte)), length);
   return Swallow(length);
 }

@@ -8,6 +8,9 @@
 
 namespace mm {
 
+// The PC scan code of the Delete key.
+inline constexpr uint8_t kDeleteScanCode = 83;
+
 // How long an escape waits for the rest of a sequence before it counts as the Escape key.
 inline constexpr int kEscapeWaitMillis = 50;
 

@@ -39,6 +39,7 @@ void SerialKit::PurgeInput() {
     if (!Fill() || pending_.empty()) break;
   }
   pending_.clear();
+  charset_.TakeCarry();
 }
 
 int SerialKit::CharWaiting() {
@@ -61,15 +62,15 @@ int SerialKit::CharWaiting() {
 int SerialKit::ReadChar() {
   if (!backend_) return 0;
   if (pending_.empty()) Fill();
-  if (pending_.empty()) return 0;
-  auto byte = static_cast<unsigned char>(pending_.front());
-  pending_.erase(0, 1);
-  return byte;
+  return charset_.TakeTyped(pending_).value_or(0);
 }
 
 void SerialKit::SendString(std::string_view bytes) {
   if (!backend_ || bytes.empty()) return;
-  if (lost_ || !backend_->Send(bytes)) {
+  std::string out;
+  charset_.Encode(bytes, out);
+  clearHome_.Apply(out);
+  if (lost_ || !backend_->Send(out)) {
     lost_ = true;
     RaiseCarrierLost();
   }
@@ -84,8 +85,9 @@ int SerialKit::CarrierDropped() {
 int SerialKit::WaitDescriptor() const { return backend_ ? backend_->ReadDescriptor() : -1; }
 
 std::string SerialKit::TakePendingInput() {
-  std::string out;
-  out.swap(pending_);
+  std::string out = charset_.TakeCarry();
+  out += pending_;
+  pending_.clear();
   return out;
 }
 

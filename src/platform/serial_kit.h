@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/caller_charset.h"
+#include "platform/clear_home.h"
 #include "platform/line_backend.h"
 
 namespace mm {
@@ -44,6 +46,9 @@ class SerialKit {
   void EnableCarrierEvent(bool on) { eventEnabled_ = on; }
   bool CarrierEventEnabled() const { return eventEnabled_; }
 
+  // What the caller's terminal speaks; the door's bytes are translated on the way.
+  CallerCharset& Charset() { return charset_; }
+
   // Descriptor for poll(); -1 when none.
   int WaitDescriptor() const;
   // Whether the open line is the board's own connection (never closed while idle).
@@ -59,6 +64,8 @@ class SerialKit {
   BackendFactory factory_;
   std::unique_ptr<LineBackend> backend_;
   std::string pending_;
+  CallerCharset charset_;
+  ClearHome clearHome_;
   std::function<void()> handler_;
   bool eventEnabled_ = false;
   bool delivered_ = false;  // the event has run for this opening of the port

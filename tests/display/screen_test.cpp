@@ -39,7 +39,9 @@ TEST(ClearScreen, BringsBackgroundIntoRangeAndClearsBothScreens) {
     int background = c.background;
     ClearScreen(t.door, background);
     EXPECT_EQ(background, c.broughtTo);
-    EXPECT_EQ(t.TakeOutput(), Esc("[1;37;") + c.backgroundPiece + Esc("[2J")) << c.background;
+    // The caller's clear also homes the cursor, which xterm-family terminals do not by themselves.
+    EXPECT_EQ(t.TakeOutput(), Esc("[1;37;") + c.backgroundPiece + Esc("[2J") + Esc("[H"))
+        << c.background;
     EXPECT_EQ(t.door.state.CursorRow, 1);
     EXPECT_EQ(t.door.state.CursorColumn, 1);
     EXPECT_EQ(t.Screen().At(5, 1).ch, ' ');
@@ -255,7 +257,7 @@ TEST(SavedScreen, SaveThenRedrawSendsOneRunPerRowForOneColour) {
   t.door.state.LocalDisplay = kNo;
   t.TakeOutput();
   RedrawSavedScreen(t.door, saved);
-  std::string expected = Esc("[1;37;40m") + Esc("[2J");
+  std::string expected = Esc("[1;37;40m") + Esc("[2J") + Esc("[H");
   for (int row = 1; row <= 23; ++row) {
     expected += Esc("[" + std::to_string(row) + ";1f") + Esc("[1;33;44m") +
                 std::string(80, static_cast<char>('A' + row - 1)) + kResetBytes;
@@ -289,7 +291,7 @@ TEST(SavedScreen, ColourChangeSendsTheRunThenTheNewCellAlone) {
   RedrawSavedScreen(t.door, saved);
   const std::string out = t.TakeOutput();
   const std::string expectedStart =
-      Esc("[1;37;40m") + Esc("[2J") + Esc("[1;1f") + Esc("[0;37;40m") + "aa" + kResetBytes +
+      Esc("[1;37;40m") + Esc("[2J") + Esc("[H") + Esc("[1;1f") + Esc("[0;37;40m") + "aa" + kResetBytes +
       Esc("[1;3f") + Esc("[1;31;40m") + Esc("[5;31;40m") + "B" + kResetBytes + Esc("[1;4f") +
       Esc("[1;31;40m") + Esc("[5;31;40m") + kResetBytes + Esc("[1;4f") + Esc("[0;37;40m") + "a" +
       kResetBytes + Esc("[1;5f") + Esc("[0;37;40m") + std::string(76, 'a') + kResetBytes + "\r\n";

@@ -102,13 +102,46 @@ TEST_P(HostileNameTest, EndsTheCallWithTheIntrusionResponse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, HostileNameTest,
-    ::testing::Values(HostileCase{"ShellCommand", "U", "", ";touch X"},
-                      HostileCase{"Substitution", "U", "", "$(id>X)"},
-                      HostileCase{"ParentDirectory", "U", "", ".."},
+    ::testing::Values(HostileCase{"ParentDirectory", "U", "", ".."},
                       HostileCase{"UpAndOut", "U", "", "../X"},
                       HostileCase{"Slash", "U", "", "a/b"}, HostileCase{"Dot", "U", "", "."},
-                      HostileCase{"ReplaceShellCommand", "R", "1\rsun\r", "a;touch"},
+                      HostileCase{"Backslash", "U", "", "..\\X"},
                       HostileCase{"ReplaceParent", "R", "1\rsun\r", "../1"}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+class NotANameTest : public HostileUploadTest, public ::testing::WithParamInterface<HostileCase> {};
+
+// Shell characters are no name: the caller is told what a name may be and asked again, and
+// nothing runs, nothing is logged.
+TEST_P(NotANameTest, IsExplainedAndAskedForAgainAndNothingRuns) {
+  auto before = Unchangeable();
+  auto namesBefore = EntryNames();
+  DoorProcess door(BoardStart(config_, gallery()));
+  ASSERT_TRUE(EnterMainMenu(door));
+  door.Send(GetParam().choice);
+  door.Send(GetParam().keys);
+  const char* question = GetParam().choice[0] == 'U' ? "to upload?  " : "FileName to replace # ";
+  ASSERT_TRUE(Step(door, question, std::string(GetParam().name) + "\r"));
+  ASSERT_TRUE(
+      Step(door, "A name is up to 8 letters, digits or _-!#$%&'()@^{}~, then . and up to 3 more", ""));
+  ASSERT_TRUE(Step(door, question, "\r"));  // nothing: back to the menu
+  ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(door.Output().find("Computer Police"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(gallery() / "MURAL.KIK"));
+  EXPECT_EQ(Unchangeable(), before);
+  auto namesAfter = EntryNames();
+  std::erase(namesAfter, "gallery/mural.lck");
+  std::erase(namesBefore, "gallery/mural.lck");
+  EXPECT_EQ(namesAfter, namesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NotANameTest,
+    ::testing::Values(HostileCase{"ShellCommand", "U", "", ";touch X"},
+                      HostileCase{"Substitution", "U", "", "$(id>X)"},
+                      HostileCase{"Quote", "U", "", "a\"b"},
+                      HostileCase{"ReplaceShellCommand", "R", "1\rsun\r", "a;touch"}),
     [](const auto& param) { return std::string(param.param.label); });
 
 struct SenderNameCase {

@@ -87,9 +87,37 @@ INSTANTIATE_TEST_SUITE_P(
                                "ab\x7f"
                                "c\r",
                                0, 0, 0, "ac", ""},
+                      EditCase{"ArrowKeysAreNoText", "1\x1b[A2\x1bOB3\x1b[1;5D\r", 0, 0, 0, "123", ""},
+                      EditCase{"FunctionKeysAreNoText",
+                               "\x1bOPa\x1b[15~b\x1b[[Ac\x1b[24~\x1b[1;2Q\r", 0, 0, 0, "abc", ""},
+                      EditCase{"DeleteKeyErasesLikeBackspace", "ab\x1b[3~c\r", 0, 0, 0, "ac", ""},
+                      EditCase{"HomeEndPageAndInsertAreNoText",
+                               "\x1b[H\x1b[4~\x1b[5~\x1b[2~\x1bOFx\r", 0, 0, 0, "x", ""},
+                      EditCase{"StrayCursorReportIsNoText", "\x1b[12;40Rok\r", 0, 0, 0, "ok", ""},
+                      EditCase{"OneKeyMenuTakesNoSequence", "\x1b[Bqz", 1, 1, 0, "q", "z"},
+                      EditCase{"EscapeThenEnterAreTwoKeys", "a\x1b\rb", 0, 0, 0, "a", "b"},
+                      EditCase{"LineFeedAloneIsEnter", "ab\ncd", 0, 0, 0, "ab", "cd"},
                       EditCase{"FossilDiscardsStar", "a*b\r", 0, 0, 1, "ab", ""},
                       EditCase{"DirectLineKeepsStar", "a*b\r", 0, 0, 0, "a*b", ""}),
     test::CaseName());
+
+TEST(PromptInput, EachLineEndTheCallersTerminalSendsIsOneEnter) {
+  TestDoor t;
+  MakeRemoteCall(t, std::string("ab\r\ncd\r") + '\0' + "ef\n\ngh\r");
+  for (const char* answer : {"ab", "cd", "ef", "", "gh"}) {
+    Ask(t.door, 0, 0, 1);
+    EXPECT_EQ(t.door.state.InputResult, answer);
+  }
+  EXPECT_EQ(t.kit.CharWaiting(), 0);
+}
+
+TEST(PromptInput, ALoneEscapeFromTheCallerIsNoTextAndHoldsNothingUp) {
+  TestDoor t;
+  MakeRemoteCall(t, "a\x1b");
+  Ask(t.door, 0, 0, 1, 2);
+  EXPECT_EQ(t.door.state.InputResult, "-1");
+  EXPECT_EQ(t.lineState.output, "a");
+}
 
 TEST(PromptInput, LimitRefusalRingsTheCallersBell) {
   TestDoor t;

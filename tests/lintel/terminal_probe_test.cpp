@@ -78,9 +78,10 @@ TEST_P(Probe, DecidesAnsiAndLeavesNoReplyBehind) {
   DetectTerminal(t.door);
 
   EXPECT_EQ(t.door.state.AnsiCapable, c.expectAnsi);
+  // Each request follows a c cedilla at the start of the line; blanks wipe it afterwards.
   std::string requests;
-  for (int i = 0; i < c.expectRequests; ++i) requests += "\x1b[6n";
-  EXPECT_EQ(line.sent, requests);
+  for (int i = 0; i < c.expectRequests; ++i) requests += "\r\xc3\xa7\x1b[6n";
+  EXPECT_EQ(line.sent, requests + "\r  \r");
   EXPECT_EQ(t.clock.MonotonicMillis(), c.expectMillis);
   EXPECT_EQ(t.kit.CharWaiting(), 0) << "reply bytes would reach the menu";
 }
@@ -95,6 +96,38 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"NotAnsweredKeepsDropFileAnsi", {}, -1, -1, 2, 4000},
                       ProbeCase{"NoBracketInReply", {"hello"}, 0, 0, 2, 4000}),
     test::CaseName());
+
+TEST(TerminalProbe, TheColumnAfterTheTestCharacterTellsAUtf8Terminal) {
+  struct Case {
+    const char* setting;  // MURAL_CALLER_CHARSET, nullptr when unset
+    std::string reply;
+    CallerCharsetKind expect;
+    bool cellTest;
+  };
+  using Kind = CallerCharsetKind;
+  for (const Case& c : {
+           Case{nullptr, "\x1b[5;2R", Kind::kUtf8, true},   // one cell
+           Case{nullptr, "\x1b[5;3R", Kind::kCp437, true},  // two cells
+           Case{nullptr, "\x1b[1;1R", Kind::kCp437, true},
+           Case{nullptr, "\x1b[6n", Kind::kCp437, true},    // echoed: ANSI, column unknown
+           Case{"auto", "\x1b[5;2R", Kind::kUtf8, true},
+           Case{"utf8", "\x1b[5;3R", Kind::kUtf8, false},
+           Case{"cp437", "\x1b[5;2R", Kind::kCp437, false},
+       }) {
+    test::TestDoor t;
+    if (c.setting) t.env.Set("MURAL_CALLER_CHARSET", c.setting);
+    AnsweringLineState line;
+    line.reply = {c.reply};
+    t.kit.SetFactory([&](int, bool) { return std::make_unique<AnsweringLine>(line); });
+    t.OpenLine();
+
+    DetectTerminal(t.door);
+
+    EXPECT_EQ(t.door.state.AnsiCapable, kYes);
+    EXPECT_EQ(t.kit.Charset().Kind(), c.expect) << c.reply;
+    EXPECT_EQ(line.sent, c.cellTest ? "\r\xc3\xa7\x1b[6n\r  \r" : "\x1b[6n") << c.reply;
+  }
+}
 
 TEST(TerminalProbe, LocalCallIsAnsiWithoutAsking) {
   test::TestDoor t;
@@ -142,6 +175,9 @@ TEST(TerminalProbe, CursorReportForms) {
         Form{"\x1b[;80R", false}, Form{"\x1b[24;R", false}, Form{"[24;80R", false},
         Form{"\x1b[6n\x1b[3;4R", true}}) {
     EXPECT_EQ(HoldsCursorReport(f.bytes), f.whole) << testing::PrintToString(std::string(f.bytes));
+    if (f.whole) {
+      EXPECT_GT(ReportedColumn(f.bytes).value_or(0), 0);
+    }
   }
 }
 

@@ -98,7 +98,7 @@ TEST(TextViewer, AnimationGoesInOnePieceEndedByNul) {
 
   ShowTextFile(t.door, name, 1, 1);
 
-  EXPECT_EQ(CountOf(t.lineState.output, "\x1b[2J\x1b[Aabcd\x1b[Bef\0"s), 1);
+  EXPECT_EQ(CountOf(t.lineState.output, "\x1b[2J\x1b[H\x1b[Aabcd\x1b[Bef\0"s), 1);
   EXPECT_EQ(CountOf(t.lineState.output, "ab\r"), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "mural/gallery_view.h"
 #include "mural/intro.h"
 #include "mural/password.h"
+#include "mural/picture_transfer.h"
 #include "mural/replace.h"
 #include "mural/upload.h"
 #include "mural/vote_menu.h"
@@ -136,8 +137,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, UploadNameTest,
                          ::testing::Values(IntrusionCase{"FullStop", ".", "."},
                                            IntrusionCase{"Colon", ":", ":"},
                                            IntrusionCase{"Path", "../a", "../A"},
-                                           IntrusionCase{"DotInside", "a.b", "A.B"}),
+                                           IntrusionCase{"Blank", " ", " "},
+                                           IntrusionCase{"Comma", ",", ","},
+                                           IntrusionCase{"TwoDots", "a..b", "A..B"},
+                                           IntrusionCase{"Backslash", "a\\b", "A\\B"}),
                          [](const auto& param) { return std::string(param.param.label); });
+
+TEST(UploadNameRule, DosNamesPassPathTricksAreIntrusionsTheRestIsNoName) {
+  using Check = UploadNameCheck;
+  struct Case {
+    std::string name;
+    Check check;
+  };
+  for (const Case& c : {
+           Case{"SUNSET", Check::kAccepted}, Case{"pic.ans", Check::kAccepted},
+           Case{"A.B", Check::kAccepted}, Case{"12345678.123", Check::kAccepted},
+           Case{"_-!#$%&'", Check::kAccepted}, Case{"()@^{}~.$", Check::kAccepted},
+           Case{"-1", Check::kAccepted}, Case{"NAME.", Check::kAccepted},
+           Case{".", Check::kIntrusion}, Case{",", Check::kIntrusion}, Case{":", Check::kIntrusion},
+           Case{" ", Check::kIntrusion}, Case{"..", Check::kIntrusion},
+           Case{"a..b", Check::kIntrusion}, Case{"../x", Check::kIntrusion},
+           Case{"a/b", Check::kIntrusion}, Case{"a\\b", Check::kIntrusion},
+           Case{"a\x01b", Check::kIntrusion}, Case{"a\x7f", Check::kIntrusion},
+           Case{std::string("a\0b", 3), Check::kIntrusion},
+           Case{"a b", Check::kNotAName}, Case{"a,b", Check::kNotAName},
+           Case{"\"q\"", Check::kNotAName}, Case{"a;touch", Check::kNotAName},
+           Case{"$(id>X)", Check::kNotAName}, Case{"123456789", Check::kNotAName},
+           Case{"a.bcde", Check::kNotAName}, Case{"a.b.c", Check::kNotAName},
+           Case{".ans", Check::kNotAName}, Case{"a:b", Check::kNotAName},
+           Case{"caf\x82", Check::kNotAName},
+       }) {
+    EXPECT_EQ(CheckUploadName(c.name), c.check) << c.name;
+  }
+}
+
+TEST_F(GalleryDialogTest, ANameThatIsNoNameIsExplainedAndAskedForAgain) {
+  Start("a b\rpic.ans\rq\r");
+  UploadPicture(t.door, gallery);
+  std::string out = t.TakeOutput();
+  const std::string rule =
+      "A name is up to 8 letters, digits or _-!#$%&'()@^{}~, then . and up to 3 more";
+  EXPECT_EQ(CountOf(out, rule), 1);
+  EXPECT_EQ(CountOf(out, "to upload?  "), 2);
+  EXPECT_LT(out.find(rule), out.find("Choose a protocol"));
+  EXPECT_EQ(CountOf(out, "Choose a protocol"), 1) << "PIC.ANS is a name";
+  EXPECT_FALSE(std::filesystem::exists(t.dir / "MURAL.KIK"));
+}
 
 TEST_F(GalleryDialogTest, AFullGalleryHasNoRoomForAnUpload) {
   std::string bytes;

@@ -6,6 +6,7 @@
 
 #include "dropfile/drop_file_memory.h"
 #include "lintel/record/door_state.h"
+#include "platform/caller_keys.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/local_console.h"
@@ -30,6 +31,7 @@ struct Door {
   Clock& clock;
   Environment& env;
   SerialKit& line;
+  CallerKeys callerKeys;  // what the caller typed, taken from the line key by key
   LocalConsole& console;
   std::filesystem::path directory;  // the door's current directory: gallery, logs
   DropFileMemory drop;
