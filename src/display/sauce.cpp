@@ -1,0 +1,91 @@
+#include "display/sauce.h"
+
+#include <algorithm>
+
+namespace mm {
+namespace {
+
+constexpr std::string_view kSauceId = "SAUCE00";
+constexpr std::string_view kCommentId = "COMNT";
+constexpr std::size_t kCommentLineSize = 64;
+constexpr char kCtrlZ = '\x1a';
+
+// Character-based file types whose first info field is the width in columns:
+// plain text, ANSI, ANSI animation, PCBoard, Avatar, TundraDraw.
+constexpr uint8_t kCharacterDataType = 1;
+constexpr uint8_t kColumnFileTypes[] = {0, 1, 2, 4, 5, 8};
+constexpr uint8_t kBinaryTextDataType = 5;
+
+std::string Field(std::string_view bytes, std::size_t offset, std::size_t size) {
+  std::string_view text = bytes.substr(offset, size);
+  text = text.substr(0, text.find('\0'));
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return std::string(text);
+}
+
+uint16_t Word(std::string_view bytes, std::size_t offset) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) |
+                               static_cast<uint8_t>(bytes[offset + 1]) << 8);
+}
+
+uint32_t DoubleWord(std::string_view bytes, std::size_t offset) {
+  return static_cast<uint32_t>(Word(bytes, offset)) |
+         static_cast<uint32_t>(Word(bytes, offset + 2)) << 16;
+}
+
+SauceRecord ParseRecord(std::string_view record) {
+  SauceRecord sauce;
+  sauce.title = Field(record, 7, 35);
+  sauce.author = Field(record, 42, 20);
+  sauce.group = Field(record, 62, 20);
+  sauce.date = Field(record, 82, 8);
+  sauce.fileSize = DoubleWord(record, 90);
+  sauce.dataType = static_cast<uint8_t>(record[94]);
+  sauce.fileType = static_cast<uint8_t>(record[95]);
+  sauce.info1 = Word(record, 96);
+  sauce.info2 = Word(record, 98);
+  sauce.info3 = Word(record, 100);
+  sauce.info4 = Word(record, 102);
+  sauce.flags = static_cast<uint8_t>(record[105]);
+  sauce.font = Field(record, 106, 22);
+  return sauce;
+}
+
+}  // namespace
+
+int SauceRecord::Columns() const {
+  if (dataType == kCharacterDataType &&
+      std::find(std::begin(kColumnFileTypes), std::end(kColumnFileTypes), fileType) !=
+          std::end(kColumnFileTypes)) {
+    return info1;
+  }
+  // Binary text keeps half its width in the file type.
+  if (dataType == kBinaryTextDataType) return fileType * 2;
+  return 0;
+}
+
+SauceScan ScanSauce(std::string_view bytes) {
+  SauceScan scan;
+  std::size_t end = bytes.size();
+  if (bytes.size() >= kSauceRecordSize &&
+      bytes.substr(bytes.size() - kSauceRecordSize, kSauceId.size()) == kSauceId) {
+    end = bytes.size() - kSauceRecordSize;
+    scan.record = ParseRecord(bytes.substr(end));
+    // The count says how far back the block starts; a count that does not land on its
+    // marker is a damaged record, and its comments are not taken.
+    std::size_t count = static_cast<uint8_t>(bytes[end + 104]);
+    std::size_t block = kCommentId.size() + count * kCommentLineSize;
+    if (count > 0 && block <= end && bytes.substr(end - block, kCommentId.size()) == kCommentId) {
+      for (std::size_t i = 0; i < count; ++i) {
+        std::size_t at = end - block + kCommentId.size() + i * kCommentLineSize;
+        scan.record->comments.push_back(Field(bytes, at, kCommentLineSize));
+      }
+      end -= block;
+    }
+  }
+  scan.artLength = std::min(end, bytes.substr(0, end).find(kCtrlZ));
+  return scan;
+}
+
+}  // namespace mm
