@@ -10,6 +10,7 @@
 #include "mural/gallery_view.h"
 #include "mural/main_menu.h"
 #include "mural/menu_screens.h"
+#include "platform/dos_name.h"
 
 namespace mm {
 namespace {
@@ -26,24 +27,9 @@ constexpr ProtocolWords kProtocols[] = {
 
 constexpr int kMinimumTransferSeconds = 60;
 constexpr int kUploadNameLength = 8;
-constexpr std::size_t kBaseNameLength = 8, kExtensionLength = 3;
-constexpr std::string_view kNameSymbols = "_-!#$%&'()@^{}~";
 constexpr std::string_view kIntrusionNames[] = {",", " ", ".", ":"};
 constexpr std::string_view kNameRule =
     "A name is up to 8 letters, digits or _-!#$%&'()@^{}~, then . and up to 3 more";
-
-bool IsNameCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         kNameSymbols.find(c) != std::string_view::npos;
-}
-
-bool IsNamePart(std::string_view part, std::size_t longest) {
-  if (part.size() > longest) return false;
-  for (char c : part) {
-    if (!IsNameCharacter(c)) return false;
-  }
-  return true;
-}
 
 bool HasControlCharacter(std::string_view name) {
   for (char c : name) {
@@ -52,6 +38,7 @@ bool HasControlCharacter(std::string_view name) {
   }
   return false;
 }
+
 constexpr const char* kReceivedPictureName = "picture";
 
 // Runs the viewer with the door pointed at another directory, and back again on every path.
@@ -97,15 +84,7 @@ UploadNameCheck CheckUploadName(std::string_view name) {
       name.find("..") != std::string_view::npos || HasControlCharacter(name)) {
     return UploadNameCheck::kIntrusion;
   }
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view extension =
-      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || !IsNamePart(base, kBaseNameLength) ||
-      !IsNamePart(extension, kExtensionLength)) {
-    return UploadNameCheck::kNotAName;
-  }
-  return UploadNameCheck::kAccepted;
+  return IsUploadFileName(name) ? UploadNameCheck::kAccepted : UploadNameCheck::kNotAName;
 }
 
 std::string AskUploadName(Door& door, std::string_view prompt, int row, int column,

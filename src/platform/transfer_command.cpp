@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/dos_name.h"
+
 namespace mm {
 namespace {
 
@@ -20,17 +22,6 @@ constexpr std::array kForms{
 
 constexpr std::string_view kPrefix = "dsz port ";
 constexpr std::string_view kDiscard = "> NUL";
-constexpr std::size_t kMaxNameLength = 8;
-
-bool IsPlainName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxNameLength) return false;
-  for (char c : name) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                 c == '_' || c == '-';
-    if (!plain) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -50,7 +41,7 @@ std::optional<ReceiverInvocation> ReceiverArguments(std::string_view text) {
   for (const ProtocolForm& form : kForms) {
     if (!text.starts_with(form.words)) continue;
     std::string_view name = text.substr(form.words.size());
-    if (!IsPlainName(name)) return std::nullopt;
+    if (!IsUploadFileName(name)) return std::nullopt;
     call.protocol = form.letter;
     call.fileName = std::string(name);
     call.argv = {std::string(form.receiver), "--restricted", "--restricted"};

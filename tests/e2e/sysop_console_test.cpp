@@ -206,6 +206,10 @@ TEST_F(SysopConsole, ChatTakesLinesFromBothSidesAndTheHalfTypedAnswerSurvives) {
   door.Send("\x1bstill chatting\r");
   ASSERT_TRUE(sysop_.WaitForText("still chatting", 1, 23)) << sysop_.Screen();
   EXPECT_EQ(door.Output().find("CHAT ended"), std::string::npos);
+  // Keys the caller's terminal sends as sequences are no text in the chat; Delete erases.
+  door.Send("arrows\x1b[A\x1b[D and keys\x1bOP\x1b[15~ stay outx\x1b[3~\r");
+  ASSERT_TRUE(sysop_.WaitForText("arrows and keys stay out", 1, 23)) << sysop_.Screen();
+  EXPECT_TRUE(CallerSees(door, "arrows and keys stay out")) << InterpretAnsi(door.Output());
 
   sysop_.Type(keys::kEscape);
   ASSERT_TRUE(door.Expect("Sysop CHAT ended at ")) << door.SinceMark();

@@ -165,7 +165,7 @@ TEST(UploadNameRule, DosNamesPassPathTricksAreIntrusionsTheRestIsNoName) {
            Case{"$(id>X)", Check::kNotAName}, Case{"123456789", Check::kNotAName},
            Case{"a.bcde", Check::kNotAName}, Case{"a.b.c", Check::kNotAName},
            Case{".ans", Check::kNotAName}, Case{"a:b", Check::kNotAName},
-           Case{"caf\x82", Check::kNotAName},
+           Case{"caf\x82", Check::kNotAName}, Case{"Mural.Dat", Check::kNotAName},
        }) {
     EXPECT_EQ(CheckUploadName(c.name), c.check) << c.name;
   }
