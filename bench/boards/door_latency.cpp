@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_call.h"
 #include "support/door_process.h"
 #include "support/temp_dir.h"
 
@@ -33,22 +34,7 @@ long CpuTicks(pid_t pid) {
   return utime + stime;
 }
 
-bool Fail(const char* step, const DoorProcess& door) {
-  std::fprintf(stderr, "door did not reach %s\n%s\n", step, door.StderrText().c_str());
-  return false;
-}
-
-bool ReachViewPrompt(DoorProcess& door) {
-  if (!door.AnswerProbe()) return Fail("the terminal probe", door);
-  if (!door.Expect("Press")) return Fail("the intro", door);
-  door.Send("\r");
-  if (!door.Expect("Do you need help")) return Fail("the help question", door);
-  door.Send("N");
-  if (!door.Expect("Your Choice? ")) return Fail("the main menu", door);
-  door.Send("C");
-  if (!door.Expect("Choose a number to view")) return Fail("the number prompt", door);
-  return true;
-}
+using bench::Fail;
 
 }  // namespace
 
@@ -62,7 +48,7 @@ int main(int argc, char** argv) {
        "Town",  "555",   "555", "PW", "10",    "1", "01/01/26", "3600", "60", "GR"});
   mm::test::WriteDosLines(dir / "door.cfg", {"DOOR.SYS", "Bench Board", "Sys", "Op"});
   DoorProcess door({.args = {"door.cfg", "/FD"}, .cwd = dir.path()});
-  if (!ReachViewPrompt(door)) return 1;
+  if (!bench::ReachViewPrompt(door)) return 1;
 
   // Idle at a prompt that waits for a line.
   long ticksPerSecond = sysconf(_SC_CLK_TCK);

@@ -44,6 +44,7 @@ constexpr const char* kUsage =
     "  MURAL_CONNECT       host:port to reach the caller over telnet instead\n"
     "  MURAL_UPLOAD_LIMIT  largest upload kept, in bytes (default 1048576)\n"
     "  MURAL_CALLER_CHARSET  the caller's character set: auto (default), cp437 or utf8\n"
+    "  MURAL_ANIMATION_BPS line speed animations play at (default the call's; 0 at once)\n"
     "  SHELL               the sysop's shell (F5)\n"
     "\n"
     "The gallery files live in the current directory.\n";

@@ -9,6 +9,7 @@
 #include "display/colour_print.h"
 #include "display/pause.h"
 #include "display/screen.h"
+#include "lintel/paced_sender.h"
 #include "lintel/prompt_input.h"
 #include "platform/dos_path.h"
 #include "platform/text_file.h"
@@ -58,11 +59,13 @@ int16_t CountForRow(std::size_t count) {
   return static_cast<int16_t>(count < kMax ? count : kMax);
 }
 
+// The animation plays at the call's line speed, as it was drawn to be watched.
 void ShowAnimation(Door& door, const std::vector<std::string>& lines) {
   std::string joined;
   for (const auto& line : lines) joined += line;
-  if (door.state.LocalDisplay == kYes) door.console.Write(joined + kLineEnd);
-  if (door.state.LocalMode == 0) door.line.SendString(joined + '\0');
+  SendPaced(door, joined, AnimationBitsPerSecond(door.env, door.state.BaudRate));
+  if (door.state.LocalDisplay == kYes) door.console.Write(kLineEnd);
+  if (door.state.LocalMode == 0) door.line.SendString(std::string_view("\0", 1));
   door.state.CursorRow = CountForRow(lines.size());
 }
 

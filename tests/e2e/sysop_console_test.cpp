@@ -282,7 +282,9 @@ TEST_F(SysopConsole, ATallPictureScrollsAboveTheStatusArea) {
   }
   WriteSlots(1, {{1, picture}});
 
-  DoorProcess door(Options());
+  DoorProcessOptions options = Options();
+  options.env["MURAL_ANIMATION_BPS"] = "0";
+  DoorProcess door(options);
   ASSERT_TRUE(ReachMenu(door, sysop_));
   door.Send("C");
   ASSERT_TRUE(door.Expect("to view")) << door.SinceMark();

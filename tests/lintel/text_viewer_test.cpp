@@ -93,6 +93,7 @@ TEST(TextViewer, OnlyBareCursorMovesMakeAnAnimation) {
 TEST(TextViewer, AnimationGoesInOnePieceEndedByNul) {
   TestDoor t;
   PrepareCall(t, "\r");
+  t.env.Set("MURAL_ANIMATION_BPS", "0");
   WriteFile(t.dir / "12", "\x1b[2J\x1b[Aab\r\ncd\r\n\x1b[Bef\r\n");
   std::string name = "12";
 
@@ -100,6 +101,34 @@ TEST(TextViewer, AnimationGoesInOnePieceEndedByNul) {
 
   EXPECT_EQ(CountOf(t.lineState.output, "\x1b[2J\x1b[H\x1b[Aabcd\x1b[Bef\0"s), 1);
   EXPECT_EQ(CountOf(t.lineState.output, "ab\r"), 0);
+}
+
+TEST(TextViewer, AnimationPlaysAtTheCallsSpeedWithTheBytesOfAnUnpacedOne) {
+  std::string animation;
+  for (int frame = 0; frame < 60; ++frame) {
+    animation += "\x1b[A\x1b[1;3" + std::to_string(frame % 8) + "mframe " + std::to_string(frame) +
+                 "\r\n";
+  }
+  std::string unpaced;
+  for (const char* speed : {"0", "2400"}) {
+    TestDoor t;
+    PrepareCall(t, "");
+    t.env.Set("MURAL_ANIMATION_BPS", speed);
+    WriteFile(t.dir / "7", animation);
+    std::string name = "7";
+
+    ShowTextFile(t.door, name, 0, 1);
+
+    if (unpaced.empty()) {
+      unpaced = t.lineState.output;
+      EXPECT_EQ(t.clock.MonotonicMillis(), 0);
+      continue;
+    }
+    EXPECT_EQ(t.lineState.output, unpaced);
+    // The joined lines at 240 bytes a second.
+    const double bytes = static_cast<double>(animation.size() - 2 * 60);
+    EXPECT_NEAR(static_cast<double>(t.clock.MonotonicMillis()), bytes / 240 * 1000, 40.0);
+  }
 }
 
 struct PagingCase {

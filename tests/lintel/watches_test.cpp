@@ -8,6 +8,7 @@
 #include "lintel/case_name.h"
 #include "lintel/door_sys_fixture.h"
 #include "lintel/prompt_input.h"
+#include "lintel/remote_call.h"
 #include "lintel/startup.h"
 #include "platform/door_error.h"
 #include "support/test_door.h"
@@ -19,18 +20,7 @@ using test::TestDoor;
 
 constexpr int32_t Seconds(int h, int m, int s) { return h * 3600 + m * 60 + s; }
 
-// A remote call that can run out of time or patience without touching a drop file.
-void MakeRemoteCall(TestDoor& t) {
-  t.OpenLine();
-  DoorState& s = t.door.state;
-  s.ProgramName = "MURALMAKER";
-  s.BbsName = "Board";
-  s.DropFileKind = kDropGtUser;
-  s.CommandLine = "GALLERY.CFG";
-  s.TimeLeftNow = 60;
-  s.CursorRow = s.CursorColumn = 1;
-  ArmCarrierWatch(t.door);
-}
+using test::MakeRemoteCall;
 
 struct TimeoutCase {
   const char* name;
