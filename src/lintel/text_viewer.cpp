@@ -8,6 +8,7 @@
 
 #include "display/colour_print.h"
 #include "display/pause.h"
+#include "display/sauce.h"
 #include "display/screen.h"
 #include "lintel/paced_sender.h"
 #include "lintel/prompt_input.h"
@@ -88,6 +89,13 @@ void ShowPages(Door& door, const std::vector<std::string>& lines) {
   }
 }
 
+// A picture's SAUCE record and comments describe it for tools; the caller sees only the art,
+// whether or not a Ctrl-Z stands before them.
+std::vector<std::string> PictureLines(const std::filesystem::path& path) {
+  const std::string bytes = ReadWholeFile(path, kViewerLocation);
+  return SplitDosText(std::string_view(bytes).substr(0, ScanSauce(bytes).artLength));
+}
+
 void ReportMissingFile(Door& door) {
   NewLines(door, 1);
   ColourPrint(door, "File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
@@ -121,7 +129,7 @@ void ShowTextFile(Door& door, std::string& fileName, int pauseAtEnd, int mode) {
     return;
   }
   if (mode == 1) ClearScreen(door, 0);
-  const std::vector<std::string> lines = ReadDosTextLines(*path, kViewerLocation);
+  const std::vector<std::string> lines = PictureLines(*path);
   if (IsAnimation(lines)) {
     ShowAnimation(door, lines);
   } else {

@@ -10,6 +10,7 @@
 #include "mural/gallery_view.h"
 #include "mural/main_menu.h"
 #include "mural/menu_screens.h"
+#include "mural/picture_credit.h"
 #include "platform/dos_name.h"
 
 namespace mm {
@@ -138,6 +139,7 @@ void ShowReceivedPicture(Door& door, const TransferResult& result) {
   ViewerDirectory inPrivateDirectory(door, result.receivedFile.parent_path());
   std::string name = result.receivedFile.filename().string();
   ShowTextFile(door, name, 1, 1);
+  ShowPictureCredit(door, result.receivedFile);
 }
 
 bool PlacePicture(Door& door, TransferResult& result, int slot) {

@@ -131,6 +131,57 @@ TEST(TextViewer, AnimationPlaysAtTheCallsSpeedWithTheBytesOfAnUnpacedOne) {
   }
 }
 
+// A SAUCE record (with `comments` lines before it), as art editors append it.
+std::string Sauce(int comments, bool ctrlZ) {
+  std::string tail = ctrlZ ? "\x1a" : "";
+  if (comments > 0) {
+    tail += "COMNT";
+    for (int i = 0; i < comments; ++i) tail += std::string(64, static_cast<char>('a' + i));
+  }
+  std::string record = "SAUCE00" + std::string(121, ' ');
+  record.replace(7, 5, "Title");
+  record[104] = static_cast<char>(comments);
+  return tail + record;
+}
+
+TEST(TextViewer, NeitherTheSauceRecordNorItsCommentsReachTheCaller) {
+  struct Case {
+    const char* what;
+    std::string art;
+    int comments;
+    bool ctrlZ;
+  };
+  const std::string picture = NumberedLines(3);
+  const std::string animation = "\x1b[Aline 01\r\n\x1b[Bline 02\r\nline 03";
+  for (const Case& c : {Case{"picture", picture, 0, true}, Case{"picture", picture, 2, true},
+                        Case{"picture", picture, 0, false}, Case{"picture", picture, 2, false},
+                        Case{"animation", animation, 0, true},
+                        Case{"animation", animation, 2, false}}) {
+    TestDoor t;
+    PrepareCall(t, "\r");
+    t.env.Set("MURAL_ANIMATION_BPS", "0");
+    WriteFile(t.dir / "8", c.art + Sauce(c.comments, c.ctrlZ));
+    std::string name = "8";
+
+    ShowTextFile(t.door, name, 1, 1);
+
+    const std::string& sent = t.lineState.output;
+    const std::string where = std::string(c.what) + ", " + std::to_string(c.comments) +
+                              " comments, " + (c.ctrlZ ? "" : "no ") + "Ctrl-Z";
+    EXPECT_NE(sent.find("line 03"), std::string::npos) << where;
+    for (const char* hidden : {"SAUCE", "COMNT", "Title", "aaaa", "\x1a"}) {
+      EXPECT_EQ(sent.find(hidden), std::string::npos) << where << ": " << hidden;
+    }
+    std::string screen;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        screen += static_cast<char>(t.console.Screen().At(row, column).ch);
+      }
+    }
+    EXPECT_EQ(screen.find("SAUCE"), std::string::npos) << where << ": the sysop's copy";
+  }
+}
+
 struct PagingCase {
   const char* name;
   friend void PrintTo(const PagingCase& c, std::ostream* os) { *os << c.name; }
