@@ -5,6 +5,7 @@
 #include "display/colour_print.h"
 #include "display/pause.h"
 #include "display/screen.h"
+#include "display/status_line.h"
 #include "lintel/caller_port.h"
 #include "lintel/exit.h"
 
@@ -75,6 +76,11 @@ void CheckTime(Door& door, int32_t& lastKeySecond) {
   if (InIdleWindow(idle) && (s.LocalMode == 0 || s.BaudRate != "LOCAL")) {
     ReinitialiseIdleLine(door);
   }
+}
+
+bool TimeIsUp(Door& door) {
+  UpdateTimeAccounting(door);
+  return door.state.TimeLeftNow < kLastMinutes;
 }
 
 void CarrierLost(Door& door) {

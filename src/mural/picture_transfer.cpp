@@ -60,6 +60,14 @@ class ViewerDirectory {
 
 }  // namespace
 
+void ShowTransferStart(Door& door, std::string notice, int row) {
+  // The line under the notice says how a caller with no sender gets out. It goes out
+  // first: a sender started on seeing the notice would take its "C" for the receiver's
+  // request to begin.
+  ColourPrint(door, "Ctrl-X five times cancels", 7, 0, 0, 0, row + 1, 1, 0, 1, 0, 0);
+  ColourPrint(door, notice, 15, 0, 1, 1, row, 1, 0, 1, 1, 0);
+}
+
 std::string ProtocolMenu(Door& door, int menuRow, int questionRow, int questionColumn) {
   ColourPrint(door, "(^X^)@modem@   (^Y^)@modem@   (^Z^)@modem@", 15, 0, 0, 0, menuRow, 1, 0, 1, 0,
               1);
@@ -116,11 +124,14 @@ TransferResult ReceivePicture(Door& door, const std::string& commandText) {
   request.sizeLimit = door.settings.uploadSizeLimit;
   request.timeLimitSeconds =
       std::max<int64_t>(int64_t{door.state.TimeLeftNow} * 60, kMinimumTransferSeconds);
-  TransferResult result = ReceiveUpload(door.line, door.clock, request, [&door] {
-    int32_t lastKey = door.state.LastKeySecond;
-    CheckTime(door, lastKey);
-  });
+  // The call is never ended from inside the transfer: the receiver is stopped and the
+  // private folder gone before the line is closed.
+  TransferResult result =
+      ReceiveUpload(door.line, door.clock, request, [&door] { return TimeIsUp(door); });
+  // The sender's bytes were the caller's activity; the time they took is charged.
+  door.state.LastKeySecond = SecondsOfDay(door.clock.Now());
   if (result.outcome == TransferOutcome::kCarrierLost) CarrierLost(door);
+  if (result.outcome == TransferOutcome::kTimedOut) CheckTime(door, door.state.LastKeySecond);
   if (result.outcome == TransferOutcome::kReceived) {
     // Whatever name the sender gave, the viewer gets one it can open.
     auto shown = result.receivedFile.parent_path() / kReceivedPictureName;
@@ -144,7 +155,8 @@ void ShowReceivedPicture(Door& door, const TransferResult& result) {
 
 bool PlacePicture(Door& door, TransferResult& result, int slot) {
   bool placed = false;
-  if (result.outcome == TransferOutcome::kReceived && !result.receivedFile.empty()) {
+  if (result.outcome == TransferOutcome::kReceived && !result.receivedFile.empty() &&
+      MakePlainDataFile(result.receivedFile)) {
     auto target = door.directory / PictureName(slot);
     placed = std::rename(result.receivedFile.c_str(), target.c_str()) == 0;
   }

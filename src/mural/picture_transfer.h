@@ -25,7 +25,10 @@ UploadNameCheck CheckUploadName(std::string_view name);
 std::string AskUploadName(Door& door, std::string_view prompt, int row, int column,
                           bool upperCase);
 
-// Receives one file for the command line; a carrier lost meanwhile ends the call.
+// The blinking start notice at `row` (upper-cased), with how to cancel on the line under it.
+void ShowTransferStart(Door& door, std::string notice, int row);
+// Receives one file for the command line; a carrier lost meanwhile ends the call, and so
+// does the caller's time running out (after the transfer has stopped and left nothing).
 TransferResult ReceivePicture(Door& door, const std::string& commandText);
 // Shows the received file as the viewer shows pictures, or the viewer's "File not found!"
 // when nothing usable arrived.

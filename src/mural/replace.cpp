@@ -69,8 +69,7 @@ ReplaceEnd ReplaceOnce(Door& door, Gallery& gallery) {
   if (command.empty()) return ReplaceEnd::kDone;
 
   int startRow = letter == "X" ? 13 : 9;
-  std::string start = "Start Upload of replacement file now!";
-  ColourPrint(door, start, 15, 0, 1, 1, startRow, 1, 0, 1, 1, 0);
+  ShowTransferStart(door, "Start Upload of replacement file now!", startRow);
   TransferResult received = ReceivePicture(door, command);
   ColourPrint(door, "Transfer complete!", 15, 0, 0, 1, startRow + 2, 1, 0, 1, 0, 0);
 

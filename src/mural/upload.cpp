@@ -69,8 +69,7 @@ void UploadPicture(Door& door, Gallery& gallery) {
   std::string command = TransferCommand(door.state, letter, uploadName);
   if (command.empty()) return;
 
-  std::string start = "Start transfer now";
-  ColourPrint(door, start, 15, 0, 1, 1, 9, 1, 0, 1, 1, 0);
+  ShowTransferStart(door, "Start transfer now", 9);
   TransferResult received = ReceivePicture(door, command);
   ColourPrint(door, "Transfer complete!", 15, 0, 0, 1, 11, 1, 0, 1, 0, 0);
   PressEnter(door);

@@ -92,10 +92,11 @@ std::unique_ptr<LineBackend> OpenHandedOver(const LineHandover& handover) {
   if (!IsOpenDescriptor(handover.handle)) return nullptr;
   if (handover.commType == kTelnetHandover) {
     if (!IsSocket(handover.handle)) return nullptr;
-    return std::make_unique<TelnetLine>(handover.handle, false);
+    return std::make_unique<TelnetLine>(handover.handle, false,
+                                        std::make_unique<ProcessHangupSignal>());
   }
   if (!isatty(handover.handle)) return nullptr;
-  return std::make_unique<UartLine>(handover.handle, true);
+  return std::make_unique<UartLine>(handover.handle, true, std::make_unique<ProcessHangupSignal>());
 }
 
 }  // namespace
@@ -105,7 +106,7 @@ std::unique_ptr<LineBackend> OpenCallerLine(const Environment& env, const LineHa
   if (auto target = env.Get("MURAL_CONNECT"); target && !target->empty()) {
     int fd = ConnectBack(*target);
     if (fd < 0) return nullptr;
-    return std::make_unique<TelnetLine>(fd, true);
+    return std::make_unique<TelnetLine>(fd, true, std::make_unique<ProcessHangupSignal>());
   }
   bool handedOver =
       (handover.commType == kSerialHandover || handover.commType == kTelnetHandover) &&

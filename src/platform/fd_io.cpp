@@ -8,12 +8,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace mm {
 namespace {
 
-constexpr std::size_t kChunk = 4096;  // at most one pipe buffer page, so a write never stalls
+constexpr std::size_t kWriteChunk = 4096;  // one pipe buffer page, so a write never stalls
+constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kWatchMillis = 1000;
+
+int64_t SteadyMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // 0 nothing readable, 1 readable (data or end), -1 descriptor unusable.
 int PollNow(int fd, short events) {
@@ -31,15 +39,18 @@ int PollNow(int fd, short events) {
 }  // namespace
 
 bool ReadAvailable(int fd, std::string& out, std::size_t limit) {
-  char buffer[kChunk];
   std::size_t taken = 0;
   while (taken < limit) {
     int ready = PollNow(fd, POLLIN);
     if (ready < 0) return false;
     if (ready == 0) return true;
-    ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - taken));
+    // Read straight into the string: no bounce buffer to copy from.
+    std::size_t want = std::min(kReadChunk, limit - taken);
+    std::size_t before = out.size();
+    out.resize(before + want);
+    ssize_t n = read(fd, out.data() + before, want);
+    out.resize(before + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
     if (n > 0) {
-      out.append(buffer, static_cast<std::size_t>(n));
       taken += static_cast<std::size_t>(n);
       continue;
     }
@@ -50,20 +61,27 @@ bool ReadAvailable(int fd, std::string& out, std::size_t limit) {
   return true;
 }
 
-bool WriteAll(int fd, std::string_view bytes, const std::function<bool()>& dropped) {
+bool WriteAll(int fd, std::string_view bytes, const std::function<bool()>& dropped,
+              int64_t stallMillis) {
   bool socket = IsSocket(fd);
+  int64_t lastProgress = SteadyMillis();
   while (!bytes.empty()) {
     if (dropped && dropped()) return false;
     pollfd p{fd, POLLOUT, 0};
-    int ready = poll(&p, 1, kWatchMillis);
+    int64_t now = SteadyMillis();
+    if (now - lastProgress >= stallMillis) return false;
+    int wait = static_cast<int>(std::min<int64_t>(kWatchMillis, stallMillis - (now - lastProgress)));
+    int ready = poll(&p, 1, wait);
     if (ready < 0 && errno != EINTR) return false;
     if (ready <= 0) continue;
     if (p.revents & POLLNVAL) return false;
-    std::size_t size = std::min(bytes.size(), kChunk);
+    // A socket takes what fits without blocking; anything else one page at a time.
+    std::size_t size = socket ? bytes.size() : std::min(bytes.size(), kWriteChunk);
     ssize_t n = socket ? send(fd, bytes.data(), size, MSG_NOSIGNAL | MSG_DONTWAIT)
                        : write(fd, bytes.data(), size);
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
+      lastProgress = SteadyMillis();
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;

@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,10 +15,15 @@ namespace mm {
 // Returns false when the other end is gone: end of input, hang-up, reset, I/O error.
 bool ReadAvailable(int fd, std::string& out, std::size_t limit);
 
+// A caller who takes none of the door's output for this long is gone.
+inline constexpr int64_t kCallerStallMillis = 60000;
+
 // Writes every byte, waiting in poll() while the kernel buffer is full. `dropped` is asked
-// while waiting so a hang-up noticed elsewhere ends the wait. Returns false when the line
-// is gone (EPIPE, ECONNRESET, EIO, ...). Sockets are written without raising SIGPIPE.
-bool WriteAll(int fd, std::string_view bytes, const std::function<bool()>& dropped);
+// at least once a second while waiting, so a hang-up noticed elsewhere ends the wait.
+// Returns false when the line is gone (EPIPE, ECONNRESET, EIO, ...) or the other end has
+// taken nothing for `stallMillis`. Sockets are written without raising SIGPIPE.
+bool WriteAll(int fd, std::string_view bytes, const std::function<bool()>& dropped,
+              int64_t stallMillis = kCallerStallMillis);
 
 bool IsSocket(int fd);
 bool IsOpenDescriptor(int fd);

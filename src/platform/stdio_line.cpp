@@ -1,6 +1,5 @@
 #include "platform/stdio_line.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +13,6 @@ namespace mm {
 namespace {
 
 constexpr std::size_t kArrivedLimit = 64 * 1024;
-
-volatile std::sig_atomic_t hangupSeen = 0;
-
-extern "C" void NoteHangup(int) { hangupSeen = 1; }
 
 // A door that leaves through exit() without unwinding still hands the board its terminal
 // back as it was found.
@@ -63,26 +58,6 @@ bool SameTerminal(int a, int b) {
 
 }  // namespace
 
-ProcessHangupSignal::ProcessHangupSignal() {
-  hangupSeen = 0;
-  struct sigaction onHup {};
-  onHup.sa_handler = NoteHangup;
-  sigemptyset(&onHup.sa_mask);
-  onHup.sa_flags = SA_RESTART;
-  sigaction(SIGHUP, &onHup, &previousHup_);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &previousPipe_);
-}
-
-ProcessHangupSignal::~ProcessHangupSignal() {
-  sigaction(SIGHUP, &previousHup_, nullptr);
-  sigaction(SIGPIPE, &previousPipe_, nullptr);
-}
-
-bool ProcessHangupSignal::Raised() const { return hangupSeen != 0; }
-
 StdioLine::StdioLine(int inFd, int outFd, std::unique_ptr<HangupSignal> hangup)
     : inFd_(inFd), outFd_(outFd), hangup_(std::move(hangup)) {
   MakeRaw(inFd_);
@@ -111,11 +86,12 @@ void StdioLine::Pump() {
 }
 
 bool StdioLine::Receive(std::string& out) {
-  Pump();
-  bool delivered = !arrived_.empty();
+  std::size_t before = out.size();
   out += arrived_;
   arrived_.clear();
-  return delivered || !lost_;
+  // Straight into the caller's string: a transfer's bytes are not copied twice.
+  if (!HungUp() && !ReadAvailable(inFd_, out, kArrivedLimit)) lost_ = true;
+  return out.size() > before || !lost_;
 }
 
 bool StdioLine::Send(std::string_view bytes) {

@@ -1,39 +1,16 @@
 #pragma once
 // The caller on standard input and output, as a board hands over a FOSSIL-style line:
 // a pipe, a pty or a socket. A terminal is put in raw mode for the call.
-#include <signal.h>
 #include <termios.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/hangup_signal.h"
 #include "platform/line_backend.h"
 
 namespace mm {
-
-// Whether the board has hung the line up.
-class HangupSignal {
- public:
-  virtual ~HangupSignal() = default;
-  virtual bool Raised() const = 0;
-};
-
-// The process's SIGHUP caught into a flag (instead of ending the door before the drop file
-// is written back), and SIGPIPE ignored so a closed line shows as EPIPE. One at a time;
-// the previous dispositions come back when it is destroyed.
-class ProcessHangupSignal final : public HangupSignal {
- public:
-  ProcessHangupSignal();
-  ~ProcessHangupSignal() override;
-  ProcessHangupSignal(const ProcessHangupSignal&) = delete;
-  ProcessHangupSignal& operator=(const ProcessHangupSignal&) = delete;
-  bool Raised() const override;
-
- private:
-  struct sigaction previousHup_ {};
-  struct sigaction previousPipe_ {};
-};
 
 class StdioLine final : public LineBackend {
  public:
@@ -68,7 +45,8 @@ class StdioLine final : public LineBackend {
   bool closed_ = false;
 };
 
-// Standard input/output with the process's SIGHUP watched; null when either is not open.
+// Standard input/output with the process's hang-up signals watched; null when either is not
+// open.
 std::unique_ptr<LineBackend> OpenStdioLine();
 
 }  // namespace mm

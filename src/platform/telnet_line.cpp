@@ -11,28 +11,38 @@ constexpr std::size_t kArrivedLimit = 64 * 1024;
 
 }  // namespace
 
-TelnetLine::TelnetLine(int fd, bool ownsSocket) : fd_(fd), ownsSocket_(ownsSocket) {}
+TelnetLine::TelnetLine(int fd, bool ownsSocket, std::unique_ptr<HangupSignal> hangup)
+    : fd_(fd), ownsSocket_(ownsSocket), hangup_(std::move(hangup)) {}
 
 TelnetLine::~TelnetLine() { Close(); }
 
+bool TelnetLine::HungUp() {
+  if (!lost_ && hangup_ && hangup_->Raised()) lost_ = true;
+  return lost_;
+}
+
 void TelnetLine::Pump() {
-  if (lost_ || closed_ || arrived_.size() >= kArrivedLimit) return;
+  if (HungUp() || closed_ || arrived_.size() >= kArrivedLimit) return;
   wire_.clear();
   if (!ReadAvailable(fd_, wire_, kArrivedLimit - arrived_.size())) lost_ = true;
   decoder_.Decode(wire_, arrived_);
 }
 
 bool TelnetLine::Receive(std::string& out) {
-  Pump();
-  bool delivered = !arrived_.empty();
+  std::size_t before = out.size();
   out += arrived_;
   arrived_.clear();
-  return delivered || !lost_;
+  if (!HungUp() && !closed_) {
+    wire_.clear();
+    if (!ReadAvailable(fd_, wire_, kArrivedLimit)) lost_ = true;
+    decoder_.Decode(wire_, out);
+  }
+  return out.size() > before || !lost_;
 }
 
 bool TelnetLine::Send(std::string_view bytes) {
-  if (lost_ || closed_) return false;
-  if (!WriteAll(fd_, TelnetEncode(bytes), {})) lost_ = true;
+  if (HungUp() || closed_) return false;
+  if (!WriteAll(fd_, TelnetEncode(bytes), [this] { return HungUp(); })) lost_ = true;
   return !lost_;
 }
 
@@ -45,6 +55,7 @@ void TelnetLine::Close() {
   if (closed_) return;
   closed_ = true;
   if (ownsSocket_) close(fd_);
+  hangup_.reset();
 }
 
 }  // namespace mm

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/hangup_signal.h"
 #include "platform/line_backend.h"
 #include "platform/telnet_codec.h"
 
@@ -12,8 +13,9 @@ namespace mm {
 class TelnetLine final : public LineBackend {
  public:
   // `ownsSocket`: the door opened the connection and closes it at Close. A socket the
-  // board handed over is left open (closing it could hang the caller up).
-  TelnetLine(int fd, bool ownsSocket);
+  // board handed over is left open (closing it could hang the caller up). `hangup`, when
+  // given, drops the carrier once raised.
+  TelnetLine(int fd, bool ownsSocket, std::unique_ptr<HangupSignal> hangup = nullptr);
   ~TelnetLine() override;
   TelnetLine(const TelnetLine&) = delete;
   TelnetLine& operator=(const TelnetLine&) = delete;
@@ -28,9 +30,11 @@ class TelnetLine final : public LineBackend {
 
  private:
   void Pump();
+  bool HungUp();
 
   int fd_;
   bool ownsSocket_;
+  std::unique_ptr<HangupSignal> hangup_;
   TelnetDecoder decoder_;
   std::string wire_;
   std::string arrived_;

@@ -12,6 +12,10 @@
 namespace mm {
 namespace {
 
+// What lrzsz sends to abort the other side: cancels, then backspaces over them.
+constexpr std::string_view kSenderAbort =
+    "\x18\x18\x18\x18\x18\x18\x18\x18\x08\x08\x08\x08\x08\x08\x08\x08";
+
 // Keeps the line in transfer mode for exactly as long as the relay runs, whatever ends it.
 class TransferModeScope {
  public:
@@ -30,8 +34,6 @@ TransferOutcome OutcomeOfChoice(ReceivedFileChoice choice) {
       return TransferOutcome::kReceived;
     case ReceivedFileChoice::kNothing:
       return TransferOutcome::kNothingReceived;
-    case ReceivedFileChoice::kSeveral:
-      return TransferOutcome::kSeveralFiles;
     case ReceivedFileChoice::kNotRegular:
       return TransferOutcome::kNotRegularFile;
     case ReceivedFileChoice::kTooLarge:
@@ -46,6 +48,11 @@ TransferOutcome OutcomeOfRelay(RelayEnd end) {
       return TransferOutcome::kCarrierLost;
     case RelayEnd::kTimedOut:
       return TransferOutcome::kTimedOut;
+    case RelayEnd::kCancelled:
+      return TransferOutcome::kCancelled;
+    case RelayEnd::kTooLarge:
+      return TransferOutcome::kTooLarge;
+    case RelayEnd::kSenderSilent:
     case RelayEnd::kReceiverEnded:
       break;
   }
@@ -55,7 +62,7 @@ TransferOutcome OutcomeOfRelay(RelayEnd end) {
 }  // namespace
 
 TransferResult ReceiveUpload(SerialKit& line, Clock& clock, const TransferRequest& request,
-                             const std::function<void()>& watch) {
+                             const std::function<bool()>& timeIsUp) {
   TransferResult result;
   std::optional<ReceiverInvocation> call = ReceiverArguments(request.commandText);
   LineBackend* backend = line.Backend();
@@ -66,7 +73,9 @@ TransferResult ReceiveUpload(SerialKit& line, Clock& clock, const TransferReques
     result.outcome = TransferOutcome::kNotStarted;
     return result;
   }
-  int64_t deadline = clock.MonotonicMillis() + request.timeLimitSeconds * 1000;
+  RelayLimits limits{clock.MonotonicMillis() + request.timeLimitSeconds * 1000,
+                     request.senderSilenceSeconds * 1000, result.directory.Path(),
+                     request.sizeLimit};
   RelayEnd end;
   int status = -1;
   {
@@ -78,9 +87,14 @@ TransferResult ReceiveUpload(SerialKit& line, Clock& clock, const TransferReques
       return result;
     }
     TransferModeScope transferMode(*backend);
-    end = RelayTransfer(*backend, line.TakePendingInput(), receiver, clock, deadline, watch);
+    end = RelayTransfer(*backend, line.TakePendingInput(), receiver, clock, limits, timeIsUp);
     if (end != RelayEnd::kReceiverEnded) receiver.Kill();
     status = receiver.Wait();
+    // The caller's sender is told too, so it stops at once instead of waiting out its
+    // own time-outs.
+    if (end != RelayEnd::kReceiverEnded && end != RelayEnd::kCarrierLost) {
+      backend->Send(kSenderAbort);
+    }
   }
   if (end != RelayEnd::kReceiverEnded || !ExitedCleanly(status)) {
     result.outcome = OutcomeOfRelay(end);
@@ -100,7 +114,8 @@ TransferResult ReceiveUpload(SerialKit& line, Clock& clock, const TransferReques
 
 bool MoveReceivedFile(TransferResult& result, const std::filesystem::path& target) {
   bool moved = false;
-  if (result.outcome == TransferOutcome::kReceived && !result.receivedFile.empty()) {
+  if (result.outcome == TransferOutcome::kReceived && !result.receivedFile.empty() &&
+      MakePlainDataFile(result.receivedFile)) {
     moved = ::renameat2(AT_FDCWD, result.receivedFile.c_str(), AT_FDCWD, target.c_str(),
                         RENAME_NOREPLACE) == 0;
   }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -100,23 +101,44 @@ void CleanStaleUploadDirectories(const std::filesystem::path& gallery) {
 ReceivedFile ChooseReceivedFile(const std::filesystem::path& directory, std::string_view uploadName,
                                 int64_t sizeLimit) {
   std::error_code ec;
-  std::vector<std::filesystem::path> entries;
-  std::filesystem::path named;
+  std::filesystem::path named, first;
+  std::tuple<time_t, long, ino_t> firstOrder{};
   for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
-    entries.push_back(entry.path());
     if (SameNameIgnoringCase(entry.path().filename().string(), uploadName)) named = entry.path();
+    // A receiver closes one file before it creates the next, so the first file's last
+    // change comes first; within one tick of the file clock, the older inode.
+    struct stat st {};
+    if (::lstat(entry.path().c_str(), &st) != 0) continue;
+    std::tuple<time_t, long, ino_t> order{st.st_ctim.tv_sec, st.st_ctim.tv_nsec, st.st_ino};
+    if (first.empty() || order < firstOrder) {
+      first = entry.path();
+      firstOrder = order;
+    }
   }
-  if (named.empty()) {
-    if (entries.empty()) return {ReceivedFileChoice::kNothing, {}};
-    if (entries.size() > 1) return {ReceivedFileChoice::kSeveral, {}};
-    named = entries.front();
-  }
+  if (named.empty()) named = first;
+  if (named.empty()) return {ReceivedFileChoice::kNothing, {}};
   struct stat st {};
   if (::lstat(named.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return {ReceivedFileChoice::kNotRegular, {}};
   }
   if (st.st_size > sizeLimit) return {ReceivedFileChoice::kTooLarge, {}};
+  if (!MakePlainDataFile(named)) return {ReceivedFileChoice::kNotRegular, {}};
   return {ReceivedFileChoice::kChosen, named};
+}
+
+mode_t PlainDataMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(0644 & ~mask);
+}
+
+bool MakePlainDataFile(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, PlainDataMode()) == 0;
+  ::close(fd);
+  return plain;
 }
 
 }  // namespace mm

@@ -5,6 +5,8 @@
 // The directory is created mode 0700 with a recognisable name (".upload-XXXXXX") and held
 // under an flock for as long as this object lives, so that a door starting on another node
 // can tell a live transfer from one left behind by a killed door.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -37,17 +39,25 @@ inline constexpr std::string_view kUploadDirectoryPrefix = ".upload-";
 // Removes the private directories under `gallery` that no running door holds.
 void CleanStaleUploadDirectories(const std::filesystem::path& gallery);
 
-enum class ReceivedFileChoice { kChosen, kNothing, kSeveral, kNotRegular, kTooLarge };
+enum class ReceivedFileChoice { kChosen, kNothing, kNotRegular, kTooLarge };
 
 struct ReceivedFile {
   ReceivedFileChoice choice = ReceivedFileChoice::kNothing;
   std::filesystem::path path;  // set when chosen
 };
 
-// The file named `uploadName` (without regard to case), or else the only entry received.
-// Symbolic links and anything else that is not a regular file are refused, and so is a
-// file larger than `sizeLimit` bytes.
+// The file named `uploadName` (without regard to case), or else the first entry received (a
+// batch's later files are never considered). Symbolic links and anything else that is not
+// a regular file are refused, and so is a file larger than `sizeLimit` bytes.
 ReceivedFile ChooseReceivedFile(const std::filesystem::path& directory, std::string_view uploadName,
                                 int64_t sizeLimit);
+
+// The door's mode for a data file: 0644 less the umask, never execute, set-user-ID,
+// set-group-ID, sticky or world-writable.
+mode_t PlainDataMode();
+
+// Gives the regular file `path` the plain data mode, without following a link. False when
+// it is not a regular file or its mode cannot be set.
+bool MakePlainDataFile(const std::filesystem::path& path);
 
 }  // namespace mm

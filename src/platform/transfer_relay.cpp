@@ -1,7 +1,11 @@
 #include "platform/transfer_relay.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -10,15 +14,62 @@
 namespace mm {
 namespace {
 
-constexpr int kWatchIntervalMillis = 1000;
+constexpr int64_t kWatchIntervalMillis = 500;
 // Stop taking caller bytes while this many wait for the receiver.
 constexpr std::size_t kBacklogLimit = 256 * 1024;
-constexpr std::size_t kChunk = 16 * 1024;
+constexpr std::size_t kChunk = 64 * 1024;
+// The folder is looked at again after this many bytes went to the receiver.
+constexpr std::size_t kFolderCheckBytes = 64 * 1024;
+constexpr char kCancelKey = 0x18;
+constexpr int kCancelRun = 5;
+
+// Caller bytes on their way to the receiver. Sent bytes are skipped, not moved, so a
+// partly taken chunk costs no copying.
+class Backlog {
+ public:
+  std::string& Tail() {
+    if (start_ == bytes_.size()) {
+      bytes_.clear();
+      start_ = 0;
+    } else if (start_ >= kChunk && start_ * 2 >= bytes_.size()) {
+      bytes_.erase(0, start_);
+      start_ = 0;
+    }
+    return bytes_;
+  }
+  std::size_t Size() const { return bytes_.size() - start_; }
+  bool Empty() const { return Size() == 0; }
+  const char* Data() const { return bytes_.data() + start_; }
+  void Consume(std::size_t count) { start_ += count; }
+  void Clear() {
+    bytes_.clear();
+    start_ = 0;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t start_ = 0;
+};
+
+// Five Ctrl-X in a row from the caller, across reads.
+class CancelWatch {
+ public:
+  bool Seen(std::string_view bytes) {
+    for (char byte : bytes) {
+      run_ = byte == kCancelKey ? run_ + 1 : 0;
+      if (run_ >= kCancelRun) return true;
+    }
+    return false;
+  }
+
+ private:
+  int run_ = 0;
+};
 
 // Waits for the line, the receiver's output or its end. While bytes wait to go to the
-// receiver its writability matters too, which the clock's wait cannot ask for.
-void WaitForWork(Clock& clock, int lineFd, const ReceiverProcess& receiver, bool channelOpen,
-                 bool backlog, int timeoutMillis) {
+// receiver its writability matters too.
+void WaitForWork(int lineFd, const ReceiverProcess& receiver, bool channelOpen, bool backlog,
+                 int timeoutMillis, Clock& clock) {
   int channel = channelOpen ? receiver.Channel() : -1;
   if (!backlog) {
     std::array<int, 3> fds{lineFd, channel, receiver.ExitDescriptor()};
@@ -30,34 +81,36 @@ void WaitForWork(Clock& clock, int lineFd, const ReceiverProcess& receiver, bool
   if (::poll(polls.data(), polls.size(), timeoutMillis) < 0 && errno != EINTR) return;
 }
 
-// Hands waiting caller bytes to the receiver without blocking. False once it is gone.
-bool FeedReceiver(int channel, std::string& toReceiver) {
-  while (!toReceiver.empty()) {
+// Hands waiting caller bytes to the receiver without blocking. The count handed over.
+std::size_t FeedReceiver(int channel, Backlog& toReceiver) {
+  std::size_t fed = 0;
+  while (!toReceiver.Empty()) {
     ssize_t sent =
-        ::send(channel, toReceiver.data(), toReceiver.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::send(channel, toReceiver.Data(), toReceiver.Size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) {
-      toReceiver.erase(0, static_cast<std::size_t>(sent));
+      toReceiver.Consume(static_cast<std::size_t>(sent));
+      fed += static_cast<std::size_t>(sent);
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    toReceiver.clear();  // the receiver has closed its end; what is left is not wanted
-    return false;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    toReceiver.Clear();  // the receiver has closed its end; what is left is not wanted
+    break;
   }
-  return true;
+  return fed;
 }
 
 enum class Drain { kOpen, kClosed, kCarrierLost };
 
 // Passes what the receiver wrote to the caller.
-Drain DrainReceiver(int channel, LineBackend& line) {
-  std::array<char, kChunk> buffer;
+Drain DrainReceiver(int channel, LineBackend& line, std::array<char, kChunk>& buffer) {
   for (;;) {
     ssize_t got = ::recv(channel, buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (got > 0) {
       if (!line.Send(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
         return Drain::kCarrierLost;
       }
+      if (static_cast<std::size_t>(got) < buffer.size()) return Drain::kOpen;
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -68,30 +121,79 @@ Drain DrainReceiver(int channel, LineBackend& line) {
 
 }  // namespace
 
+int64_t FolderBytes(const std::filesystem::path& folder) {
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) return 0;
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return 0;
+  }
+  int64_t total = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      total += st.st_size;
+    }
+  }
+  ::closedir(dir);
+  return total;
+}
+
 RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& receiver,
-                       Clock& clock, int64_t deadlineMillis, const std::function<void()>& watch) {
-  std::string toReceiver = std::move(pending);
+                       Clock& clock, const RelayLimits& limits,
+                       const std::function<bool()>& callEnds) {
+  static thread_local std::array<char, kChunk> buffer;
+  Backlog toReceiver;
+  toReceiver.Tail() = std::move(pending);
+  CancelWatch cancel;
+  if (cancel.Seen(std::string_view(toReceiver.Data(), toReceiver.Size()))) {
+    return RelayEnd::kCancelled;
+  }
   bool channelOpen = true;
+  int64_t now = clock.MonotonicMillis();
+  int64_t lastSenderByte = now;
+  int64_t nextWatch = now;
+  std::size_t sinceFolderCheck = 0;
   for (;;) {
-    if (watch) watch();
-    int64_t left = deadlineMillis - clock.MonotonicMillis();
+    now = clock.MonotonicMillis();
+    bool tick = now >= nextWatch;
+    if (callEnds && callEnds()) return RelayEnd::kTimedOut;
+    if (tick) {
+      nextWatch = now + kWatchIntervalMillis;
+      if (!line.CarrierPresent()) return RelayEnd::kCarrierLost;
+    }
+    int64_t left = limits.deadlineMillis - now;
     if (left <= 0) return RelayEnd::kTimedOut;
 
-    if (toReceiver.size() < kBacklogLimit && !line.Receive(toReceiver))
-      return RelayEnd::kCarrierLost;
-    if (!line.CarrierPresent()) return RelayEnd::kCarrierLost;
+    if (toReceiver.Size() < kBacklogLimit) {
+      std::string& tail = toReceiver.Tail();
+      std::size_t before = tail.size();
+      bool alive = line.Receive(tail);
+      if (tail.size() > before) {
+        lastSenderByte = now;
+        if (cancel.Seen(std::string_view(tail).substr(before))) return RelayEnd::kCancelled;
+      }
+      if (!alive) return RelayEnd::kCarrierLost;
+    }
+    if (now - lastSenderByte >= limits.senderSilenceMillis) return RelayEnd::kSenderSilent;
     if (channelOpen) {
-      FeedReceiver(receiver.Channel(), toReceiver);
-      Drain drained = DrainReceiver(receiver.Channel(), line);
+      sinceFolderCheck += FeedReceiver(receiver.Channel(), toReceiver);
+      Drain drained = DrainReceiver(receiver.Channel(), line, buffer);
       if (drained == Drain::kCarrierLost) return RelayEnd::kCarrierLost;
       channelOpen = drained == Drain::kOpen;
     }
+    if (!limits.folder.empty() && (sinceFolderCheck >= kFolderCheckBytes || tick)) {
+      sinceFolderCheck = 0;
+      if (FolderBytes(limits.folder) > limits.folderLimit) return RelayEnd::kTooLarge;
+    }
     if (!channelOpen && receiver.Ended()) return RelayEnd::kReceiverEnded;
 
-    int timeout = static_cast<int>(std::min<int64_t>(left, kWatchIntervalMillis));
-    bool backlog = channelOpen && !toReceiver.empty();
-    int lineFd = toReceiver.size() < kBacklogLimit ? line.ReadDescriptor() : -1;
-    WaitForWork(clock, lineFd, receiver, channelOpen, backlog, timeout);
+    int64_t wait = std::min({left, nextWatch - now, kWatchIntervalMillis});
+    bool backlog = channelOpen && !toReceiver.Empty();
+    int lineFd = toReceiver.Size() < kBacklogLimit ? line.ReadDescriptor() : -1;
+    WaitForWork(lineFd, receiver, channelOpen, backlog, static_cast<int>(std::max<int64_t>(wait, 0)),
+                clock);
   }
 }
 

@@ -13,7 +13,8 @@ constexpr std::size_t kArrivedLimit = 64 * 1024;
 
 }  // namespace
 
-UartLine::UartLine(int fd, bool inherited) : fd_(fd), inherited_(inherited) {
+UartLine::UartLine(int fd, bool inherited, std::unique_ptr<HangupSignal> hangup)
+    : fd_(fd), inherited_(inherited), hangup_(std::move(hangup)) {
   int lines = 0;
   modemLines_ = ioctl(fd_, TIOCMGET, &lines) == 0;
   if (tcgetattr(fd_, &saved_) != 0) return;
@@ -27,7 +28,7 @@ UartLine::UartLine(int fd, bool inherited) : fd_(fd), inherited_(inherited) {
 UartLine::~UartLine() { Close(); }
 
 bool UartLine::CarrierDetect() {
-  if (closed_) return false;
+  if (closed_ || (hangup_ && hangup_->Raised())) return false;
   if (!modemLines_) return true;
   int lines = 0;
   if (ioctl(fd_, TIOCMGET, &lines) != 0) return false;
@@ -35,6 +36,7 @@ bool UartLine::CarrierDetect() {
 }
 
 void UartLine::Pump() {
+  if (hangup_ && hangup_->Raised()) lost_ = true;
   if (lost_ || closed_ || arrived_.size() >= kArrivedLimit) return;
   if (!ReadAvailable(fd_, arrived_, kArrivedLimit - arrived_.size())) lost_ = true;
 }
@@ -71,6 +73,7 @@ void UartLine::Close() {
     tcsetattr(fd_, TCSADRAIN, &restored);
   }
   if (!inherited_) close(fd_);
+  hangup_.reset();
 }
 
 std::string UartDevicePath(const Environment& env, int port) {
@@ -89,7 +92,7 @@ std::unique_ptr<LineBackend> OpenUartDevice(const std::string& path) {
     close(fd);
     return nullptr;
   }
-  return std::make_unique<UartLine>(fd, false);
+  return std::make_unique<UartLine>(fd, false, std::make_unique<ProcessHangupSignal>());
 }
 
 }  // namespace mm

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/hangup_signal.h"
 #include "platform/line_backend.h"
 
 namespace mm {
@@ -14,8 +15,9 @@ namespace mm {
 class UartLine final : public LineBackend {
  public:
   // Takes over `fd` (a terminal): raw mode, speed as found, HUPCL cleared. An inherited
-  // descriptor stays open at Close; one opened by name is closed.
-  UartLine(int fd, bool inherited);
+  // descriptor stays open at Close; one opened by name is closed. `hangup`, when given,
+  // drops the carrier once raised.
+  UartLine(int fd, bool inherited, std::unique_ptr<HangupSignal> hangup = nullptr);
   ~UartLine() override;
   UartLine(const UartLine&) = delete;
   UartLine& operator=(const UartLine&) = delete;
@@ -33,6 +35,7 @@ class UartLine final : public LineBackend {
 
   int fd_;
   bool inherited_;
+  std::unique_ptr<HangupSignal> hangup_;
   bool modemLines_ = false;
   bool haveSaved_ = false;
   termios saved_{};

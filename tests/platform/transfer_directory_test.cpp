@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -82,7 +86,7 @@ TEST(ChooseReceivedFileTest, PicksTheUploadNameOrTheOnlyFile) {
        "SUNSET"},
       {"single other name", {{"mural.dat", 10}}, "", ReceivedFileChoice::kChosen, "mural.dat"},
       {"nothing", {}, "", ReceivedFileChoice::kNothing, ""},
-      {"several unnamed", {{"a", 1}, {"b", 1}}, "", ReceivedFileChoice::kSeveral, ""},
+      {"several unnamed: the first", {{"b", 1}, {"a", 1}}, "", ReceivedFileChoice::kChosen, "b"},
       {"exactly the limit", {{"SUNSET", 100}}, "", ReceivedFileChoice::kChosen, "SUNSET"},
       {"over the limit", {{"SUNSET", 101}}, "", ReceivedFileChoice::kTooLarge, ""},
       {"named link", {}, "SUNSET", ReceivedFileChoice::kNotRegular, ""},
@@ -91,7 +95,10 @@ TEST(ChooseReceivedFileTest, PicksTheUploadNameOrTheOnlyFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     test::TempDir dir;
-    for (const auto& [name, size] : c.files) WriteFile(dir / name, size);
+    for (const auto& [name, size] : c.files) {
+      WriteFile(dir / name, size);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a later change time
+    }
     if (!c.linkName.empty()) fs::create_symlink("/etc/hostname", dir / c.linkName);
     ReceivedFile got = ChooseReceivedFile(dir.path(), "SUNSET", 100);
     EXPECT_EQ(got.choice, c.choice);
@@ -103,6 +110,36 @@ TEST(ChooseReceivedFileTest, ADirectoryIsNotAFile) {
   test::TempDir dir;
   fs::create_directory(dir / "SUNSET");
   EXPECT_EQ(ChooseReceivedFile(dir.path(), "SUNSET", 100).choice, ReceivedFileChoice::kNotRegular);
+}
+
+// Whatever mode the sender asked for, the chosen file has the door's plain data mode.
+TEST(ChooseReceivedFileTest, TheChosenFileGetsThePlainDataMode) {
+  for (mode_t sent : {04755, 06777, 01777, 0777, 0600, 0}) {
+    SCOPED_TRACE(sent);
+    test::TempDir dir;
+    WriteFile(dir / "SUNSET", 10);
+    ASSERT_EQ(::chmod((dir / "SUNSET").c_str(), sent), 0);
+    ASSERT_EQ(ChooseReceivedFile(dir.path(), "SUNSET", 100).choice, ReceivedFileChoice::kChosen);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "SUNSET").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, PlainDataMode());
+  }
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(PlainDataMode(), 0644 & ~mask);
+  EXPECT_EQ(PlainDataMode() & (S_IXUSR | S_IXGRP | S_IXOTH | S_ISUID | S_ISGID | S_ISVTX | S_IWOTH),
+            0u);
+}
+
+TEST(MakePlainDataFileTest, ALinkIsNeitherFollowedNorChanged) {
+  test::TempDir dir;
+  WriteFile(dir / "target", 3);
+  ASSERT_EQ(::chmod((dir / "target").c_str(), 04755), 0);
+  fs::create_symlink(dir / "target", dir / "link");
+  EXPECT_FALSE(MakePlainDataFile(dir / "link"));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "target").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 04755u);
 }
 
 }  // namespace

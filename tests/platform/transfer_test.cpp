@@ -164,9 +164,9 @@ class TransferFixture : public ::testing::Test {
 
   TransferResult Receive(
       const std::string& command, int64_t sizeLimit = 1024 * 1024,
-      std::function<void()> watch = [] {}) {
+      std::function<bool()> timeIsUp = [] { return false; }) {
     TransferRequest request{command, gallery_.path(), sizeLimit, 600};
-    return ReceiveUpload(kit_, clock_, request, watch);
+    return ReceiveUpload(kit_, clock_, request, timeIsUp);
   }
 
   bool OnlyMuralDatInGallery() {
@@ -255,14 +255,15 @@ TEST_F(TransferFixture, AHangUpMidTransferIsReportedAndTheReceiverReaped) {
   StartSender({"sz", "sunset"});
   bool hungUp = false;
   auto hangUpOnceDataArrives = [&] {
-    if (hungUp) return;
+    if (hungUp) return false;
     for (const auto& entry : fs::recursive_directory_iterator(gallery_.path())) {
       if (entry.is_regular_file() && entry.path().filename() == "sunset" && entry.file_size() > 0) {
         HangUp();
         hungUp = true;
-        return;
+        return false;
       }
     }
+    return false;
   };
   TransferResult result = Receive("dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL",
                                   8 * 1024 * 1024, hangUpOnceDataArrives);
@@ -277,6 +278,7 @@ TEST_F(TransferFixture, WhatTheWatchThrowsEndsTheTransferCleanly) {
   int calls = 0;
   auto timeIsUp = [&] {
     if (++calls == 2) throw DoorExit{};
+    return false;
   };
   EXPECT_THROW(Receive("dsz port 1 rb -c -k SUNSET> NUL", 1024, timeIsUp), DoorExit);
   EXPECT_FALSE(socketLine_->transferMode);
@@ -292,10 +294,69 @@ TEST_F(TransferFixture, TheCallersTimeLimitEndsTheTransfer) {
   int calls = 0;
   TransferRequest request{"dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL", gallery_.path(),
                           1024, 5};
-  TransferResult result = ReceiveUpload(kit_, fake, request, [&] { ++calls; });
+  TransferResult result = ReceiveUpload(kit_, fake, request, [&] {
+    ++calls;
+    return false;
+  });
   EXPECT_EQ(result.outcome, TransferOutcome::kTimedOut);
   EXPECT_GE(calls, 5);  // the watch ran for every second of the wait
   EXPECT_TRUE(OnlyMuralDatInGallery());
+}
+
+// Five Ctrl-X from the caller end the transfer at once, whatever the protocol.
+TEST_F(TransferFixture, FiveCtrlXCancelEveryProtocol) {
+  for (const char* command : {"dsz port 1 pB4096 rx -c SUNSET> NUL", "dsz port 1 rb -c -k SUNSET> NUL",
+                              "dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL"}) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(::send(callerEnd_, "\x18\x18\x18\x18\x18", 5, 0), 5);
+    int64_t before = clock_.MonotonicMillis();
+    TransferResult result = Receive(command);
+    EXPECT_EQ(result.outcome, TransferOutcome::kCancelled);
+    EXPECT_LT(clock_.MonotonicMillis() - before, 2000);
+    EXPECT_TRUE(OnlyMuralDatInGallery());
+    EXPECT_TRUE(NoChildrenLeft());
+  }
+}
+
+// A caller with no sender: a minute with nothing from the line ends the transfer as failed.
+TEST_F(TransferFixture, ASilentSenderFailsTheTransferAfterTheSilenceLimit) {
+  FakeClock fake(ClockReading{});
+  TransferRequest request{"dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL", gallery_.path(),
+                          1024, 600};
+  TransferResult result = ReceiveUpload(kit_, fake, request, [] { return false; });
+  EXPECT_EQ(result.outcome, TransferOutcome::kFailed);
+  EXPECT_GE(fake.MonotonicMillis(), 60000);
+  EXPECT_LT(fake.MonotonicMillis(), 62000);
+  EXPECT_TRUE(OnlyMuralDatInGallery());
+  EXPECT_TRUE(NoChildrenLeft());
+}
+
+// The limit holds for the whole transfer: a batch is stopped once the private folder holds
+// more, and of a batch within the limit only the first file is considered.
+TEST_F(TransferFixture, TheSizeLimitCoversTheWholeBatch) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    names.push_back("part" + std::to_string(100 + i));
+    std::ofstream(senderDir_ / names.back(), std::ios::binary) << RandomBytes(30000 + i);
+  }
+  std::vector<std::string> argv{"sz"};
+  argv.insert(argv.end(), names.begin(), names.end());
+  StartSender(argv);
+  TransferResult result = Receive("dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL", 100000);
+  HangUp();
+  EXPECT_EQ(result.outcome, TransferOutcome::kTooLarge);
+  EXPECT_TRUE(OnlyMuralDatInGallery());
+  EXPECT_TRUE(NoChildrenLeft());
+}
+
+TEST_F(TransferFixture, OfABatchOnlyTheFirstFileIsKept) {
+  std::ofstream(senderDir_ / "zfirst", std::ios::binary) << "FIRST";
+  std::ofstream(senderDir_ / "asecond", std::ios::binary) << "SECOND";
+  StartSender({"sz", "zfirst", "asecond"});
+  TransferResult result = Receive("dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL");
+  WaitSender();
+  ASSERT_EQ(result.outcome, TransferOutcome::kReceived);
+  EXPECT_EQ(ReadAll(result.receivedFile), "FIRST");
 }
 
 TEST_F(TransferFixture, AnUnknownCommandRunsNothing) {
@@ -361,7 +422,7 @@ TEST(TelnetTransferTest, EveryByteSurvivesATelnetLine) {
   TransferRequest request{"dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL", gallery.path(),
                           1024 * 1024, 600};
 
-  TransferResult result = ReceiveUpload(kit, clock, request, [] {});
+  TransferResult result = ReceiveUpload(kit, clock, request, [] { return false; });
 
   kit.PortClose();
   int senderStatus = -1, clientStatus = -1;
