@@ -28,11 +28,13 @@ mode_t ProcessUmask() {
 }
 
 // A sender whose bytes reach the door slowly (about 200 KB/s), so a transfer of a few
-// megabytes is still running many seconds later. It ends when the door's line closes.
+// megabytes is still running many seconds later. It ends with sz.
 std::vector<std::string> SlowSender(const fs::path& file) {
   return {"sh", "-c",
-          "sz -q \"$0\" | while dd bs=4096 count=1 iflag=fullblock status=none; do sleep 0.02; "
-          "done",
+          "sz -q \"$0\" | { while :; do"
+          "  n=$(dd bs=4096 count=1 iflag=fullblock 2>&1 >&3 | head -n 1);"
+          "  case \"$n\" in 0+0*) exit ;; esac; sleep 0.02;"
+          " done; } 3>&1",
           file.string()};
 }
 
