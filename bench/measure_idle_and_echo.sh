@@ -1,5 +1,6 @@
 #!/bin/sh
-# Idle CPU of the door at a prompt and key-to-echo time, measured on the real binary.
+# Idle CPU of the door at a prompt and key-to-echo time, measured on the real binary, for a
+# code page 437 caller and then for a UTF-8 caller.
 #   bench/measure_idle_and_echo.sh [build-dir] [idle-seconds] [keys]
 set -e
 source_dir=$(cd "$(dirname "$0")/.." && pwd)

@@ -2,6 +2,7 @@
 // What the door benchmarks share: a failed step reported with the door's own errors, and
 // the caller's way to the number prompt of the view screen.
 #include <cstdio>
+#include <string_view>
 
 #include "support/door_process.h"
 
@@ -12,8 +13,11 @@ inline bool Fail(const char* step, const mm::test::DoorProcess& door) {
   return false;
 }
 
-inline bool ReachViewPrompt(mm::test::DoorProcess& door) {
-  if (!door.AnswerProbe()) return Fail("the terminal probe", door);
+// `positionReport` answers the terminal probe; its column tells the caller's character set.
+inline bool ReachViewPrompt(mm::test::DoorProcess& door,
+                            std::string_view positionReport = "\x1b[1;1R") {
+  if (!door.Expect("\x1b[6n")) return Fail("the terminal probe", door);
+  door.Send(positionReport);
   if (!door.Expect("Press")) return Fail("the intro", door);
   door.Send("\r");
   if (!door.Expect("Do you need help")) return Fail("the help question", door);

@@ -1,5 +1,6 @@
 // Measures the real door on a scripted caller line: CPU used while it waits at a prompt, and
-// the time from a caller's key arriving to its echo leaving the door.
+// the time from a caller's key arriving to its echo leaving the door; once for a code page
+// 437 caller and once for a UTF-8 caller, whose bytes the door translates both ways.
 //   bench_door_latency [idle-seconds] [keys]
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_call.h"
@@ -36,11 +38,14 @@ long CpuTicks(pid_t pid) {
 
 using bench::Fail;
 
-}  // namespace
+// The answer to the probe: the column after the probe's test character tells the set.
+struct Caller {
+  const char* name;
+  const char* positionReport;
+};
+constexpr Caller kCallers[] = {{"code page 437", "\x1b[1;3R"}, {"UTF-8", "\x1b[1;2R"}};
 
-int main(int argc, char** argv) {
-  int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
-  int keys = argc > 2 ? std::atoi(argv[2]) : 100;
+bool Measure(const Caller& caller, int idleSeconds, int keys) {
   mm::test::TempDir dir;
   mm::test::WriteDosLines(
       dir / "door.sys",
@@ -48,8 +53,13 @@ int main(int argc, char** argv) {
        "Town",  "555",   "555", "PW", "10",    "1", "01/01/26", "3600", "60", "GR"});
   mm::test::WriteDosLines(dir / "door.cfg", {"DOOR.SYS", "Bench Board", "Sys", "Op"});
   DoorProcess door({.args = {"door.cfg", "/FD"}, .cwd = dir.path()});
-  if (!bench::ReachViewPrompt(door)) return 1;
-
+  if (!bench::ReachViewPrompt(door, caller.positionReport)) return false;
+  // The menu's frame is in Unicode for the UTF-8 caller only.
+  const bool utf8 = std::string_view(caller.name) == "UTF-8";
+  if ((door.Output().find("\xe2\x95") != std::string::npos) != utf8) {
+    return Fail("the caller's character set", door);
+  }
+  std::printf("%s caller:\n", caller.name);
   // Idle at a prompt that waits for a line.
   long ticksPerSecond = sysconf(_SC_CLK_TCK);
   long before = CpuTicks(door.pid());
@@ -82,5 +92,16 @@ int main(int argc, char** argv) {
   door.Send("\r");
   door.Expect("Press", 5000);
   door.Send("\rQ");
-  return door.WaitExit() == 0 ? 0 : 1;
+  return door.WaitExit() == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  int keys = argc > 2 ? std::atoi(argv[2]) : 100;
+  for (const Caller& caller : kCallers) {
+    if (!Measure(caller, idleSeconds, keys)) return 1;
+  }
+  return 0;
 }
