@@ -81,21 +81,28 @@ void UploadDirectory::Remove() {
   }
 }
 
-void CleanStaleUploadDirectories(const std::filesystem::path& gallery) {
+std::vector<std::filesystem::path> StaleUploadDirectories(const std::filesystem::path& gallery,
+                                                          bool remove) {
   std::error_code ec;
-  std::vector<std::filesystem::path> stale;
+  std::vector<std::filesystem::path> candidates, stale;
   for (const auto& entry : std::filesystem::directory_iterator(gallery, ec)) {
     std::string name = entry.path().filename().string();
     if (!name.starts_with(kUploadDirectoryPrefix)) continue;
     if (!entry.is_directory(ec) || entry.is_symlink(ec)) continue;
-    stale.push_back(entry.path());
+    candidates.push_back(entry.path());
   }
-  for (const auto& dir : stale) {
+  for (const auto& dir : candidates) {
     int fd = LockDirectory(dir, false);
     if (fd < 0) continue;  // a live transfer on another node
-    std::filesystem::remove_all(dir, ec);
+    stale.push_back(dir);
+    if (remove) std::filesystem::remove_all(dir, ec);
     ::close(fd);
   }
+  return stale;
+}
+
+void CleanStaleUploadDirectories(const std::filesystem::path& gallery) {
+  StaleUploadDirectories(gallery, true);
 }
 
 ReceivedFile ChooseReceivedFile(const std::filesystem::path& directory, std::string_view uploadName,

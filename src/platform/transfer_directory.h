@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace mm {
 
@@ -38,6 +39,9 @@ inline constexpr std::string_view kUploadDirectoryPrefix = ".upload-";
 
 // Removes the private directories under `gallery` that no running door holds.
 void CleanStaleUploadDirectories(const std::filesystem::path& gallery);
+// The private directories no running door holds, removed as well when `remove` is set.
+std::vector<std::filesystem::path> StaleUploadDirectories(const std::filesystem::path& gallery,
+                                                          bool remove);
 
 enum class ReceivedFileChoice { kChosen, kNothing, kNotRegular, kTooLarge };
 

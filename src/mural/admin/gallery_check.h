@@ -1,0 +1,22 @@
+#pragma once
+// The sysop's health check of a gallery folder, and the repairs that need no guessing.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mural/gallery_files.h"
+
+namespace mm {
+
+struct CheckReport {
+  std::vector<std::string> problems;  // what is wrong and stays so
+  std::vector<std::string> repaired;  // what was wrong and has been put right
+};
+
+// Records without a picture, pictures without a record, lines of the gallery file that are
+// not one record, records past the 80th, stale private upload folders and work files left
+// by an interrupted change. With `repair`: stale folders and left-over work files are
+// removed, and a gallery file lost between a vote's write and rename is put back.
+CheckReport CheckGallery(const std::filesystem::path& dir, bool repair, const GalleryLock& held);
+
+}  // namespace mm

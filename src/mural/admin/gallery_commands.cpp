@@ -1,0 +1,158 @@
+// The commands of the sysop's gallery tool: what each checks, which lock it takes, what it says.
+#include "mural/admin/gallery_backup.h"
+#include "mural/admin/gallery_check.h"
+#include "mural/admin/gallery_listing.h"
+#include "mural/admin/gallery_snapshot.h"
+#include "mural/admin/gallery_tool.h"
+#include "mural/admin/picture_addition.h"
+#include "mural/admin/slot_password.h"
+#include "mural/admin/slot_removal.h"
+#include "mural/admin/sysop_logs.h"
+#include "mural/admin/tool_failure.h"
+#include "mural/admin/vote_reset.h"
+#include "mural/gallery.h"
+#include "mural/password.h"
+
+namespace mm {
+namespace {
+
+const std::filesystem::path& Dir(const ToolContext& context) { return context.door.directory; }
+
+int List(ToolContext& context, const std::vector<std::string>&) {
+  GalleryLock lock(Dir(context), GalleryLock::kShared);
+  for (const auto& line : ListingLines(ReadGallerySnapshot(Dir(context), lock))) {
+    context.out << line << "\n";
+  }
+  return 0;
+}
+
+int Remove(ToolContext& context, const std::vector<std::string>& args) {
+  int slot = SlotArgument(args[0]);
+  GalleryLock lock(Dir(context), GalleryLock::kExclusive);
+  RemoveSlot(Dir(context), slot, lock);
+  context.out << "slot " << slot << " removed; later slots moved down one\n";
+  return 0;
+}
+
+int ResetAllVotes(ToolContext& context, const std::vector<std::string>&) {
+  GalleryLock lock(Dir(context), GalleryLock::kExclusive);
+  ResetVotes(Dir(context), lock);
+  context.out << "every vote count is 0 and the voters list is empty\n";
+  return 0;
+}
+
+// The password is asked for only once the rest is known to be right, and hashed before the
+// lock is taken, so the gallery is never held while the sysop types.
+std::string AskHashedPassword(ToolContext& context) {
+  std::string typed = context.readPassword();
+  std::string text = NewPasswordText(typed);
+  std::fill(typed.begin(), typed.end(), '\0');
+  std::string hashed = HashPassword(text);
+  std::fill(text.begin(), text.end(), '\0');
+  return hashed;
+}
+
+std::size_t RecordCount(const ToolContext& context) {
+  GalleryLock lock(Dir(context), GalleryLock::kShared);
+  return ReadAllRecords(Dir(context)).size();
+}
+
+int Password(ToolContext& context, const std::vector<std::string>& args) {
+  int slot = SlotArgument(args[0]);
+  if (std::size_t count = RecordCount(context); static_cast<std::size_t>(slot) > count) {
+    throw NoSuchSlot(slot, count);
+  }
+  std::string hashed = AskHashedPassword(context);
+  GalleryLock lock(Dir(context), GalleryLock::kExclusive);
+  SetSlotPassword(Dir(context), slot, hashed, lock);
+  context.out << "slot " << slot << " has its new password\n";
+  return 0;
+}
+
+int Add(ToolContext& context, const std::vector<std::string>& args) {
+  PictureAddition addition = PrepareAddition(context.door, args[0], args[1]);
+  if (RecordCount(context) >= kGallerySlots) {
+    throw ToolFailure("no room left: the gallery has 80 slots");
+  }
+  std::string hashed = AskHashedPassword(context);
+  GalleryLock lock(Dir(context), GalleryLock::kExclusive);
+  int slot = AddPicture(context.door, addition, hashed, lock);
+  context.out << "added as slot " << slot << "\n";
+  return 0;
+}
+
+int Log(ToolContext& context, const std::vector<std::string>&) {
+  GalleryLock lock(Dir(context), GalleryLock::kShared);
+  ShowLogs(Dir(context), context.out);
+  return 0;
+}
+
+int Backup(ToolContext& context, const std::vector<std::string>& args) {
+  GalleryLock lock(Dir(context), GalleryLock::kShared);
+  int copied = BackUpGallery(Dir(context), args[0], lock);
+  context.out << copied << " files copied to " << args[0] << "\n";
+  return 0;
+}
+
+int Check(ToolContext& context, const std::vector<std::string>& args) {
+  bool repair = !args.empty();
+  if (repair && args[0] != "--repair") throw ToolFailure("unknown option \"" + args[0] + "\"");
+  GalleryLock lock(Dir(context), repair ? GalleryLock::kExclusive : GalleryLock::kShared);
+  CheckReport report = CheckGallery(Dir(context), repair, lock);
+  for (const auto& line : report.repaired) context.out << "repaired: " << line << "\n";
+  for (const auto& line : report.problems) context.out << "problem: " << line << "\n";
+  if (!report.problems.empty()) {
+    throw ToolFailure(std::to_string(report.problems.size()) + " problem" +
+                      (report.problems.size() == 1 ? "" : "s") + " found");
+  }
+  context.out << "the gallery is valid\n";
+  return 0;
+}
+
+}  // namespace
+
+std::vector<ToolCommand> GalleryCommands() {
+  return {
+      {"list", "", "one line per slot, then the number of voters",
+       "One line per slot: number, menu name, votes, picture size (or \"missing\") and the\n"
+       "picture's SAUCE title and author; then the number of voters.\n",
+       0, 0, List},
+      {"remove", "N", "remove slot N; later slots move down one",
+       "Removes slot N: its record and picture go, every later slot moves down one with its\n"
+       "picture renamed to match. Other slots keep their votes; the voters list stays.\n"
+       "Safe to interrupt: an unfinished removal is completed by the next door or tool.\n",
+       1, 1, Remove},
+      {"reset-votes", "", "every count to 0 and the voters list emptied",
+       "Starts a new vote: every slot's count becomes 0 and the voters list is emptied.\n", 0,
+       0, ResetAllVotes},
+      {"password", "N", "set slot N's password",
+       "Sets slot N's password (1 to 12 characters), read from the terminal without echo, or\n"
+       "from the first line of standard input when that is not a terminal. It is stored\n"
+       "hashed, as the door stores passwords.\n",
+       1, 1, Password},
+      {"add", "FILE NAME", "add a picture of your own as the next slot",
+       "Adds FILE as the next slot with the menu name NAME, with the checks an upload gets:\n"
+       "room left, NAME 1 to 15 characters without quotes, FILE within the upload limit\n"
+       "(MURAL_UPLOAD_LIMIT). The password is read as for \"password\".\n",
+       2, 2, Add},
+      {"log", "", "show MURAL.KIK and LINTEL.ERR",
+       "Shows the intrusion log MURAL.KIK and the error log LINTEL.ERR, CP437 turned into\n"
+       "UTF-8 and control characters shown as their glyphs.\n",
+       0, 0, Log},
+      {"backup", "DIR", "copy the gallery to DIR while calls are on",
+       "Copies mural.dat, voters.dat, MURAL.KIK, LINTEL.ERR and every slot's picture into\n"
+       "DIR (made when missing), all read under one shared lock, so the copy is consistent\n"
+       "even while callers vote and upload. Restore by copying the files back while no call\n"
+       "is on.\n",
+       1, 1, Backup},
+      {"check", "[--repair]", "look for damage; --repair fixes what is sure",
+       "Reports records without a picture, pictures without a record, lines of mural.dat\n"
+       "that are not one record, records past slot 80, stale private upload folders and\n"
+       "work files left by an interrupted change. --repair removes the stale folders and\n"
+       "work files and puts back a mural.dat lost during a vote; the rest needs the sysop.\n"
+       "Exit code 1 while problems remain.\n",
+       0, 1, Check},
+  };
+}
+
+}  // namespace mm

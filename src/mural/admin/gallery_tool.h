@@ -1,0 +1,42 @@
+#pragma once
+// The sysop's gallery tool: commands on a gallery folder, each under the gallery lock the
+// door takes, with the door's own safe writes.
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lintel/record/door.h"
+
+namespace mm {
+
+struct ToolContext {
+  Door& door;  // its directory is the gallery folder
+  std::ostream& out;
+  std::ostream& err;
+  std::function<std::string()> readPassword;
+};
+
+struct ToolCommand {
+  std::string_view name;
+  std::string_view usage;    // the arguments after the name
+  std::string_view summary;  // one line for the tool's help
+  std::string_view help;     // the command's own help
+  std::size_t minArgs, maxArgs;
+  // Throws ToolFailure (or DoorError) with nothing changed when it cannot do its job.
+  std::function<int(ToolContext&, const std::vector<std::string>&)> run;
+};
+
+// list, remove, reset-votes, password, add, log, check.
+std::vector<ToolCommand> GalleryCommands();
+
+// Runs one command line (without the program name): "[--dir DIR] COMMAND [ARGS]" or
+// "--help". Returns the exit code: 0 done, 1 with one line on `err` saying why not.
+int RunGalleryTool(const std::vector<std::string>& args, ToolContext& context,
+                   const std::vector<ToolCommand>& commands);
+
+// A slot number argument; ToolFailure when it is none.
+int SlotArgument(const std::string& text);
+
+}  // namespace mm

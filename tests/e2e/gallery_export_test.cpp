@@ -1,0 +1,221 @@
+// "muralmaker-gallery export": the web gallery made from real art, checked as files and in a
+// real browser (headless Chromium).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <regex>
+#include <set>
+
+#include "e2e/e2e_fixtures.h"
+#include "e2e/png_pixels.h"
+#include "support/build_paths.h"
+#include "support/gallery_builder.h"
+#include "support/gallery_tool_run.h"
+#include "support/temp_dir.h"
+
+namespace mm::test {
+namespace {
+
+constexpr const char* kChromium = "/usr/bin/chromium";
+
+std::string Art(const std::string& name) {
+  return ReadAll(std::filesystem::path(SourceDir()) / "tests/fixtures/art" / name);
+}
+
+// Frames drawn over each other with bare cursor moves; the last one is three lines.
+std::string Animation() {
+  std::string bytes = "\x1b[2J\x1b[1;31mFIRST FRAME\r\n\x1b[A\x1b[C\x1b[C";
+  bytes += "\x1b[2J\x1b[1;32mLAST FRAME\r\n\x1b[0;44m  blue  \r\n\x1b[1;33;41m end \x1b[0m";
+  return bytes;
+}
+
+struct ExportSlot {
+  std::string name, votes, picture;  // no picture file when empty
+  int width, height;                 // the PNG's expected size
+};
+
+std::vector<ExportSlot> Slots() {
+  return {
+      {"Burps", "2", Art("bs-alove.ans"), 640, 59 * 16},
+      {"<b>Hi</b>&co", "5", Art("bs-ansilove.ans"), 640, 23 * 16},
+      {"No Sauce", "0", Art("cl-al02.ans"), 640, 0},
+      {"Cleaner", "1", Art("cl-al05.ans"), 640, 25 * 16},
+      {"Nail", "3", Art("n-silove.ans"), 720, 34 * 16},
+      {"Anim", "0", Animation(), 640, 3 * 16},
+      {"Missing", "4", "", 0, 0},
+  };
+}
+
+ino_t Inode(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The img sources of a page, in order.
+std::vector<std::string> ImageSources(const std::string& page) {
+  std::vector<std::string> sources;
+  std::regex image("<img src=\"([^\"]+)\"");
+  for (std::sregex_iterator it(page.begin(), page.end(), image), end; it != end; ++it) {
+    sources.push_back((*it)[1]);
+  }
+  return sources;
+}
+
+ToolResult Chromium(const std::filesystem::path& profile, std::vector<std::string> args) {
+  DoorProcessOptions options;
+  options.program = kChromium;
+  options.args = {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                  "--user-data-dir=" + profile.string()};
+  options.args.insert(options.args.end(), args.begin(), args.end());
+  options.cwd = profile;
+  options.env = {{"HOME", profile.string()}};
+  DoorProcess browser(options);
+  browser.HangUp();
+  ToolResult result;
+  result.code = browser.WaitExit(120000);
+  result.out = browser.Output();
+  result.err = browser.StderrText();
+  return result;
+}
+
+class GalleryExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(gallery());
+    std::vector<GallerySlot> slots;
+    for (const auto& slot : Slots()) slots.push_back({slot.name, "pw", slot.votes, slot.picture});
+    WriteGallery(gallery(), slots);
+  }
+  std::filesystem::path gallery() const { return dir_ / "gallery"; }
+  std::filesystem::path web() const { return dir_ / "web"; }
+
+  TempDir dir_;
+};
+
+TEST_F(GalleryExportTest, PageAndPicturesThenOnlyTheChangedPictureAgain) {
+  ToolResult first = RunGalleryTool(gallery(), {"export", web().string()});
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(first.out, "exported 7 slots to " + web().string() +
+                           ": 6 pictures drawn, 0 unchanged, 1 missing\n");
+  std::string page = ReadAll(web() / "index.html");
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_NE(page.find("name=\"viewport\""), std::string::npos);
+  EXPECT_NE(page.find("#2 &lt;b&gt;Hi&lt;/b&gt;&amp;co</h3>"), std::string::npos);
+  EXPECT_EQ(page.find("<b>Hi"), std::string::npos);
+  EXPECT_NE(page.find("&ldquo;ansilove&rdquo; by burps / fuel"), std::string::npos);
+  EXPECT_NE(page.find("&ldquo;Ansilove - September 207&rdquo; by Cleaner / Fuel"),
+            std::string::npos);
+  EXPECT_NE(page.find("&ldquo;ansilove&rdquo; by nail / blocktronics"), std::string::npos);
+  // The ranking, most votes first, before the slots.
+  std::size_t ranking = page.find("<ol class=\"ranking\">");
+  ASSERT_NE(ranking, std::string::npos);
+  std::string ranked = page.substr(ranking, page.find("</ol>", ranking) - ranking);
+  std::vector<std::string> order = {"#2 ", "#7 ", "#5 ", "#1 ", "#4 "};
+  std::size_t at = 0;
+  for (const auto& entry : order) {
+    std::size_t found = ranked.find(entry, at);
+    EXPECT_NE(found, std::string::npos) << entry << " out of order in " << ranked;
+    at = found == std::string::npos ? at : found;
+  }
+  // Every slot in order; the missing picture listed without an image.
+  auto slots = Slots();
+  auto sources = ImageSources(page);
+  ASSERT_EQ(sources.size(), 6u);
+  std::size_t previous = 0, image = 0;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    std::string head = "<section class=\"slot\" id=\"slot-" + std::to_string(i + 1) + "\">";
+    std::size_t section = page.find(head);
+    ASSERT_NE(section, std::string::npos) << head;
+    EXPECT_GT(section, previous);
+    previous = section;
+    std::string body = page.substr(section, page.find("</section>", section) - section);
+    EXPECT_NE(body.find(slots[i].votes + (slots[i].votes == "1" ? " vote<" : " votes<")),
+              std::string::npos)
+        << body;
+    if (slots[i].picture.empty()) {
+      EXPECT_NE(body.find("No picture."), std::string::npos);
+      EXPECT_EQ(body.find("<img"), std::string::npos);
+      continue;
+    }
+    Pixels png = ReadPng(web() / sources[image++]);
+    EXPECT_EQ(png.width, slots[i].width) << slots[i].name;
+    if (slots[i].height > 0) {
+      EXPECT_EQ(png.height, slots[i].height) << slots[i].name;
+    }
+    EXPECT_GT(std::set<unsigned>(png.rgb.begin(), png.rgb.end()).size(), 2u) << slots[i].name;
+  }
+
+  // A picture replaced: only it is drawn again; the others keep their files.
+  std::map<std::string, ino_t> inodes;
+  for (const auto& source : sources) inodes[source] = Inode(web() / source);
+  WriteAll(gallery() / "4", Animation() + "\r\nchanged");
+  ToolResult second = RunGalleryTool(gallery(), {"export", web().string()});
+  ASSERT_EQ(second.code, 0) << second.err;
+  EXPECT_EQ(second.out, "exported 7 slots to " + web().string() +
+                            ": 1 pictures drawn, 5 unchanged, 1 missing\n");
+  auto again = ImageSources(ReadAll(web() / "index.html"));
+  ASSERT_EQ(again.size(), 6u);
+  for (std::size_t i = 0; i < again.size(); ++i) {
+    if (i == 3) {
+      EXPECT_NE(again[i], sources[i]);
+      EXPECT_FALSE(std::filesystem::exists(web() / sources[i])) << "old image left";
+    } else {
+      EXPECT_EQ(again[i], sources[i]);
+      EXPECT_EQ(Inode(web() / again[i]), inodes[sources[i]]) << again[i] << " drawn again";
+    }
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(web())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+  }
+}
+
+TEST_F(GalleryExportTest, ChromiumShowsEveryImage) {
+  ASSERT_TRUE(std::filesystem::exists(kChromium)) << "chromium missing: run scripts/install-deps";
+  ToolResult exported = RunGalleryTool(gallery(), {"export", web().string()});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  auto sources = ImageSources(ReadAll(web() / "index.html"));
+  ASSERT_EQ(sources.size(), 6u);
+
+  // A page of the test's own, beside the gallery's, loads each image and writes what the
+  // browser made of it into the document.
+  std::string check =
+      "<!DOCTYPE html><html><body><pre id=\"result\">waiting</pre><script>\n"
+      "const sources = [";
+  for (const auto& source : sources) check += "\"" + source + "\",";
+  check +=
+      "];\nlet lines = [], left = sources.length;\n"
+      "for (const source of sources) {\n"
+      "  const image = new Image();\n"
+      "  const done = () => { lines.push(source + ' ' + image.naturalWidth + 'x' +\n"
+      "      image.naturalHeight); if (--left === 0) document.getElementById('result')\n"
+      "      .textContent = 'loaded\\n' + lines.sort().join('\\n'); };\n"
+      "  image.onload = done; image.onerror = done; image.src = source;\n"
+      "}\n</script></body></html>\n";
+  WriteAll(web() / "check.html", check);
+  TempDir profile;
+  ToolResult dom = Chromium(profile.path(), {"--virtual-time-budget=20000", "--dump-dom",
+                                             "file://" + (web() / "check.html").string()});
+  ASSERT_EQ(dom.code, 0) << dom.err;
+  ASSERT_NE(dom.out.find("loaded\n"), std::string::npos) << dom.out;
+  for (const auto& source : sources) {
+    std::regex decoded(source + " ([0-9]+)x([0-9]+)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(dom.out, match, decoded)) << source << "\n" << dom.out;
+    EXPECT_GT(std::stoi(match[1]), 0) << source;
+    EXPECT_GT(std::stoi(match[2]), 0) << source;
+  }
+
+  auto shot = dir_ / "screenshot.png";
+  ToolResult screenshot =
+      Chromium(profile.path(), {"--window-size=412,1600", "--screenshot=" + shot.string(),
+                                "file://" + (web() / "index.html").string()});
+  ASSERT_EQ(screenshot.code, 0) << screenshot.err;
+  Pixels pixels = ReadPng(shot);
+  ASSERT_EQ(pixels.width, 412) << "screenshot not readable";
+  std::set<unsigned> colours(pixels.rgb.begin(), pixels.rgb.end());
+  EXPECT_GT(colours.size(), 16u) << "the page looks blank";
+}
+
+}  // namespace
+}  // namespace mm::test

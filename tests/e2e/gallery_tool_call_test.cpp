@@ -1,0 +1,147 @@
+// muralmaker-gallery run on a gallery folder, then the door on the same folder: the caller
+// sees exactly what the sysop's tool made.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_fixtures.h"
+#include "e2e/sysop_terminal.h"
+#include "support/build_paths.h"
+#include "support/gallery_builder.h"
+#include "support/gallery_tool_run.h"
+#include "support/temp_dir.h"
+
+namespace mm::test {
+namespace {
+
+std::string ArtFixture(const std::string& name) {
+  return (std::filesystem::path(SourceDir()) / "tests/fixtures/art" / name).string();
+}
+
+// Where the door's output stands now (the start of what comes next).
+std::size_t OutputMark(const DoorProcess& door) {
+  return door.Output().size() - door.SinceMark().size();
+}
+
+// The caller's screen drawn by the door's output from `from` on.
+std::vector<std::string> ScreenRows(const DoorProcess& door, std::size_t from) {
+  std::vector<std::string> rows;
+  std::string screen = InterpretAnsi(door.Output().substr(from));
+  for (std::size_t start = 0; start < screen.size();) {
+    std::size_t end = screen.find('\n', start);
+    if (end == std::string::npos) end = screen.size();
+    rows.push_back(screen.substr(start, end - start));
+    start = end + 1;
+  }
+  return rows;
+}
+
+class GalleryToolCallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(gallery());
+    BuildGallery(gallery(), GallerySpec{"", 3, {}});
+    config_ = WriteBoardFiles(dir_ / "board", "door.sys", RemoteDoorSysLines());
+  }
+  std::filesystem::path gallery() const { return dir_ / "gallery"; }
+  ToolResult Tool(std::vector<std::string> args, const std::string& input = "") {
+    return RunGalleryTool(gallery(), std::move(args), input);
+  }
+
+  TempDir dir_;
+  std::filesystem::path config_;
+};
+
+TEST_F(GalleryToolCallTest, TheDoorShowsWhatTheToolMade) {
+  ToolResult added = Tool({"add", ArtFixture("bs-ansilove.ans"), "Tool Pick"}, "toolpw\n");
+  ASSERT_EQ(added.code, 0) << added.err;
+  EXPECT_EQ(added.out, "added as slot 4\n");
+  ASSERT_EQ(Tool({"remove", "2"}).code, 0);
+  ToolResult password = Tool({"password", "1"}, "fresh1\n");
+  ASSERT_EQ(password.code, 0) << password.err;
+  EXPECT_EQ(password.err, "");  // not a terminal: no prompt
+
+  ToolResult list = Tool({"list"});
+  ASSERT_EQ(list.code, 0) << list.err;
+  EXPECT_EQ(list.out,
+            " 1  Art 1                1 votes       25 bytes\n"
+            " 2  Art 3                3 votes       25 bytes\n"
+            " 3  Tool Pick            0 votes     4729 bytes  \"ansilove\" by burps\n"
+            "2 voters\n");
+
+  DoorProcess door(BoardStart(config_, gallery()));
+  ASSERT_TRUE(EnterMainMenu(door));
+  std::size_t from = OutputMark(door);
+  door.Send("C");
+  ASSERT_TRUE(door.Expect("Choose a number to view "));
+  auto rows = ScreenRows(door, from);
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_EQ(rows[1].substr(0, 18), " 1  Art 1         ");
+  EXPECT_EQ(rows[2].substr(0, 18), " 2  Art 3         ");
+  EXPECT_EQ(rows[3].substr(0, 18), " 3  Tool Pick     ");
+  EXPECT_EQ(rows[4].substr(0, 18), " 4                ");
+  door.Send("2\r");
+  ASSERT_TRUE(Step(door, "picture of Art 3", ""));
+  ASSERT_TRUE(Step(door, "Press (", "\r"));
+
+  // The old password no longer opens slot 1; the tool's new one does.
+  ASSERT_TRUE(Step(door, "Your Choice? ", "R"));
+  ASSERT_TRUE(Step(door, "wish to replace? ", "1\r"));
+  ASSERT_TRUE(Step(door, "Password: ", "pw\r"));
+  ASSERT_TRUE(Step(door, "Computer Police", ""));
+  ASSERT_TRUE(Step(door, "Press (", "\r"));
+  ASSERT_TRUE(Step(door, "Your Choice? ", "R"));
+  ASSERT_TRUE(Step(door, "wish to replace? ", "3\r"));
+  ASSERT_TRUE(Step(door, "Password: ", "toolpw\r"));
+  ASSERT_TRUE(Step(door, "FileName to replace", ""));
+  door.HangUp();
+  door.WaitExit();
+}
+
+TEST_F(GalleryToolCallTest, VotesResetByTheToolCountAgainAtTheDoor) {
+  ASSERT_EQ(Tool({"reset-votes"}).code, 0);
+  test::WriteAll(gallery() / "voters.dat", ReadAll(gallery() / "voters.dat") +
+                                                "\"Ada Lovelace\"\r\n");
+  ASSERT_EQ(Tool({"reset-votes"}).code, 0);
+
+  DoorProcess door(BoardStart(config_, gallery()));
+  ASSERT_TRUE(EnterMainMenu(door));
+  door.Send("V");
+  ASSERT_TRUE(Step(door, "Your Choice? ", "V"));
+  ASSERT_TRUE(Step(door, "Which ANSI gets your vote ", "3\r"));
+  ASSERT_TRUE(Step(door, "Your Choice? ", "V"));
+  ASSERT_TRUE(door.Expect("Your Choice? "));
+  std::size_t from = OutputMark(door);
+  door.Send("S");
+  ASSERT_TRUE(door.Expect("Press ("));
+  auto rows = ScreenRows(door, from);
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_EQ(rows[1].substr(0, 12), "0   Art 1   ");
+  EXPECT_EQ(rows[2].substr(0, 12), "0   Art 2   ");
+  EXPECT_EQ(rows[3].substr(0, 12), "1   Art 3   ");
+  door.Send("\r");
+  ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(ReadAll(gallery() / "voters.dat"), "\"Ada Lovelace\"\r\n");
+}
+
+TEST_F(GalleryToolCallTest, HelpAndFailuresAreOneLineAndExitOne) {
+  ToolResult help = Tool({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("reset-votes"), std::string::npos);
+  ToolResult removeHelp = Tool({"remove", "--help"});
+  EXPECT_EQ(removeHelp.code, 0);
+  EXPECT_NE(removeHelp.out.find("Usage: muralmaker-gallery [--dir DIR] remove N"),
+            std::string::npos);
+  ASSERT_EQ(Tool({"list"}).code, 0);
+  auto before = Snapshot(gallery());
+  ToolResult refused = Tool({"remove", "9"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, "muralmaker-gallery: remove: no slot 9 (the gallery has 3 records)\n");
+  ToolResult noPassword = Tool({"password", "1"});
+  EXPECT_EQ(noPassword.code, 1);
+  EXPECT_EQ(noPassword.err,
+            "muralmaker-gallery: password: the password must be 1 to 12 characters\n");
+  EXPECT_EQ(Snapshot(gallery()), before);
+}
+
+}  // namespace
+}  // namespace mm::test

@@ -1,0 +1,265 @@
+#include "mural/admin/gallery_tool.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "mural/gallery_items.h"
+#include "mural/password.h"
+#include "support/gallery_builder.h"
+#include "support/test_door.h"
+
+namespace mm {
+namespace {
+
+using ::testing::HasSubstr;
+using test::BuildGallery;
+using test::FolderContents;
+using test::GallerySpec;
+using test::MisalignedPictures;
+using test::RecordNames;
+using test::SlotName;
+
+struct ToolRun {
+  int code;
+  std::string out, err;
+};
+
+class GalleryToolTest : public ::testing::TestWithParam<GallerySpec> {
+ protected:
+  void SetUp() override { BuildGallery(t.dir.path(), GetParam()); }
+
+  ToolRun Run(std::vector<std::string> args, std::string password = "newpass") {
+    std::ostringstream out, err;
+    ToolContext context{t.door, out, err, [password] { return password; }};
+    int code = RunGalleryTool(args, context, GalleryCommands());
+    return {code, out.str(), err.str()};
+  }
+  int Records() const { return GetParam().records; }
+  std::vector<GalleryRecord> ReadRecords() {
+    return ParseGalleryRecords(test::ReadAll(t.dir / "mural.dat"));
+  }
+  // A failed command leaves every file as it was and says why on one line.
+  void ExpectRefused(const std::vector<std::string>& args, const std::string& why) {
+    auto before = FolderContents(t.dir.path());
+    ToolRun run = Run(args);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_THAT(run.err, HasSubstr(why));
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(FolderContents(t.dir.path()), before);
+  }
+
+  test::TestDoor t;
+};
+
+TEST_P(GalleryToolTest, ListShowsEverySlotThenTheVoters) {
+  ToolRun run = Run({"list"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::string line;
+  for (int slot = 1; slot <= Records(); ++slot) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_THAT(line, HasSubstr(SlotName(slot)));
+    EXPECT_THAT(line, HasSubstr(std::to_string(slot) + " votes"));
+    EXPECT_EQ(line.find("missing") != std::string::npos, GetParam().missingPictures.count(slot) > 0)
+        << line;
+    EXPECT_EQ(line.find("past slot 80") != std::string::npos, slot > 80) << line;
+  }
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, std::to_string(GetParam().voters) + " voters");
+  EXPECT_FALSE(std::getline(lines, line));
+}
+
+TEST_P(GalleryToolTest, RemoveMovesLaterSlotsDownWithTheirPictures) {
+  if (Records() == 0) return ExpectRefused({"remove", "1"}, "no slot 1");
+  ExpectRefused({"remove", std::to_string(Records() + 1)}, "no slot");
+  for (int slot : {Records(), 1, (Records() + 1) / 2}) {
+    if (slot < 1 || slot > static_cast<int>(RecordNames(t.dir.path()).size())) continue;
+    auto before = ReadRecords();
+    ToolRun run = Run({"remove", std::to_string(slot)});
+    ASSERT_EQ(run.code, 0) << run.err;
+    auto after = ReadRecords();
+    before.erase(before.begin() + (slot - 1));
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      EXPECT_EQ(after[i].name, before[i].name);
+      EXPECT_EQ(after[i].votes, before[i].votes);
+    }
+    EXPECT_EQ(MisalignedPictures(t.dir.path()), "");
+  }
+  EXPECT_EQ(test::ReadAll(t.dir / "voters.dat"), "\"Voter 1\"\r\n\"Voter 2\"\r\n");
+  EXPECT_FALSE(std::filesystem::exists(t.dir / "mural.jnl"));
+}
+
+TEST_P(GalleryToolTest, ResetVotesZeroesCountsAndEmptiesVoters) {
+  ToolRun run = Run({"reset-votes"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  auto records = ReadRecords();
+  ASSERT_EQ(records.size(), static_cast<std::size_t>(Records()));
+  for (const auto& record : records) EXPECT_EQ(record.votes, "0");
+  EXPECT_EQ(test::ReadAll(t.dir / "voters.dat"), "");
+  EXPECT_EQ(MisalignedPictures(t.dir.path()), "");
+}
+
+TEST_P(GalleryToolTest, PasswordIsStoredHashedForThatSlotOnly) {
+  if (Records() == 0) return ExpectRefused({"password", "1"}, "no slot 1");
+  ExpectRefused({"password", std::to_string(Records() + 1)}, "no slot");
+  ExpectRefused({"password", "x1"}, "not a slot number");
+  int slot = (Records() + 1) / 2;
+  ToolRun run = Run({"password", std::to_string(slot)}, "Secret7");
+  ASSERT_EQ(run.code, 0) << run.err;
+  auto records = ReadRecords();
+  ASSERT_EQ(records.size(), static_cast<std::size_t>(Records()));
+  for (int i = 1; i <= Records(); ++i) {
+    const auto& stored = records[static_cast<std::size_t>(i) - 1].password;
+    if (i == slot) {
+      EXPECT_TRUE(stored.starts_with("$y$"));
+      EXPECT_TRUE(PasswordMatches(stored, "Secret7"));
+      EXPECT_FALSE(PasswordMatches(stored, "secret7"));
+    } else {
+      EXPECT_EQ(stored, "pw");
+    }
+  }
+}
+
+TEST_P(GalleryToolTest, AddTakesTheNextSlotWhenThereIsRoom) {
+  test::WriteAll(t.dir / "art.ans", test::PictureText("Mine"));
+  if (Records() >= 80) {
+    return ExpectRefused({"add", (t.dir / "art.ans").string(), "Mine"}, "no room left");
+  }
+  ToolRun run = Run({"add", (t.dir / "art.ans").string(), "Mine"}, "pw");
+  ASSERT_EQ(run.code, 0) << run.err;
+  auto records = ReadRecords();
+  ASSERT_EQ(records.size(), static_cast<std::size_t>(Records() + 1));
+  EXPECT_EQ(records.back().name, "Mine");
+  EXPECT_EQ(records.back().votes, "0");
+  EXPECT_TRUE(PasswordMatches(records.back().password, "pw"));
+  EXPECT_EQ(test::ReadAll(t.dir / std::to_string(Records() + 1)), test::PictureText("Mine"));
+}
+
+TEST_P(GalleryToolTest, BackupCopiesTheWholeGallery) {
+  test::TempDir target;
+  ToolRun run = Run({"backup", (target.path() / "copy").string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(FolderContents(target.path() / "copy"), FolderContents(t.dir.path()));
+}
+
+TEST_P(GalleryToolTest, CheckReportsMissingPicturesAndSlotsPast80) {
+  ToolRun run = Run({"check"});
+  bool clean = GetParam().missingPictures.empty() && Records() <= 80;
+  EXPECT_EQ(run.code, clean ? 0 : 1) << run.out;
+  for (int slot : GetParam().missingPictures) {
+    EXPECT_THAT(run.out, HasSubstr("slot " + std::to_string(slot) + " (" + SlotName(slot) +
+                                   ") has no picture file"));
+  }
+  EXPECT_EQ(run.out.find("past the 80 slots") != std::string::npos, Records() > 80);
+  if (clean) {
+    EXPECT_THAT(run.out, HasSubstr("the gallery is valid"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Galleries, GalleryToolTest,
+    ::testing::Values(GallerySpec{"Empty", 0, {}, 0}, GallerySpec{"Three", 3, {}},
+                      GallerySpec{"Full", 80, {}}, GallerySpec{"PastEighty", 82, {}},
+                      GallerySpec{"MissingPictures", 6, {2, 6}}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+TEST(GalleryToolCommandsTest, RefusesBadArgumentsAndNamesWithoutChangingAnything) {
+  struct Refusal {
+    std::vector<std::string> args;
+    const char* why;
+  };
+  const Refusal refusals[] = {
+      {{"frobnicate"}, "unknown command \"frobnicate\""},
+      {{"remove"}, "wrong number of arguments"},
+      {{"remove", "0"}, "not a slot number"},
+      {{"--dir", "/nonexistent/gallery", "list"}, "no such folder"},
+      {{"add", "missing.ans", "Name"}, "not a readable file"},
+      {{"add", "art.ans", "Sixteen chars..."}, "longer than 15 characters"},
+      {{"add", "art.ans", "Say \"hi\""}, "not allowed"},
+      {{"add", "big.ans", "Big"}, "over the upload limit"},
+      {{"check", "--fix"}, "unknown option"},
+  };
+  test::TestDoor t;
+  BuildGallery(t.dir.path(), GallerySpec{"", 2, {}});
+  test::WriteAll(t.dir / "art.ans", "x");
+  test::WriteAll(t.dir / "big.ans", std::string(2 * 1024 * 1024, 'x'));
+  for (auto refusal : refusals) {
+    for (auto& arg : refusal.args) {
+      if (arg.ends_with(".ans")) arg = (t.dir / arg).string();
+    }
+    auto before = FolderContents(t.dir.path());
+    std::ostringstream out, err;
+    ToolContext context{t.door, out, err, [] { return std::string("pw"); }};
+    EXPECT_EQ(RunGalleryTool(refusal.args, context, GalleryCommands()), 1) << refusal.why;
+    std::string said = err.str();
+    EXPECT_THAT(said, HasSubstr(refusal.why));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(FolderContents(t.dir.path()), before) << refusal.why;
+  }
+}
+
+TEST(GalleryToolCommandsTest, EveryCommandHasHelp) {
+  test::TestDoor t;
+  for (const auto& command : GalleryCommands()) {
+    std::ostringstream out, err;
+    ToolContext context{t.door, out, err, [] { return std::string(); }};
+    EXPECT_EQ(RunGalleryTool({std::string(command.name), "--help"}, context, GalleryCommands()), 0);
+    EXPECT_THAT(out.str(), HasSubstr("Usage: muralmaker-gallery [--dir DIR] " +
+                                     std::string(command.name)));
+    EXPECT_GT(out.str().size(), 80u);
+  }
+  std::ostringstream out, err;
+  ToolContext context{t.door, out, err, [] { return std::string(); }};
+  EXPECT_EQ(RunGalleryTool({"--help"}, context, GalleryCommands()), 0);
+  for (const auto& command : GalleryCommands()) EXPECT_THAT(out.str(), HasSubstr(command.name));
+}
+
+TEST(GalleryToolCommandsTest, LogShowsCallerTextAsGlyphsNotEscapes) {
+  test::TestDoor t;
+  test::WriteAll(t.dir / "MURAL.KIK",
+                 "\r\nAnn Lee may have attemped enter your system illegally by entering this "
+                 "command,   \x1b[2J\x82\r\n");
+  test::WriteAll(t.dir / "LINTEL.ERR", "ERROR # 53 in Line 0\r\n");
+  std::ostringstream out, err;
+  ToolContext context{t.door, out, err, [] { return std::string(); }};
+  ASSERT_EQ(RunGalleryTool({"log"}, context, GalleryCommands()), 0) << err.str();
+  EXPECT_THAT(out.str(), HasSubstr("== MURAL.KIK ==\n\nAnn Lee may have"));
+  EXPECT_THAT(out.str(), HasSubstr("command,   \u2190[2J\u00e9\n"));
+  EXPECT_THAT(out.str(), HasSubstr("== LINTEL.ERR ==\nERROR # 53 in Line 0\n"));
+  EXPECT_EQ(out.str().find('\x1b'), std::string::npos);
+}
+
+TEST(GalleryToolCommandsTest, CheckRepairsWorkFilesAndALostGalleryFile) {
+  test::TestDoor t;
+  BuildGallery(t.dir.path(), GallerySpec{"", 3, {}});
+  std::filesystem::rename(t.dir / "mural.dat", t.dir / "Muralbak.dat");
+  test::WriteAll(t.dir / "voters.dat.tmp123.45", "half");
+  test::WriteAll(t.dir / "4", test::PictureText("Stray"));
+
+  std::ostringstream out, err;
+  ToolContext context{t.door, out, err, [] { return std::string(); }};
+  EXPECT_EQ(RunGalleryTool({"check", "--repair"}, context, GalleryCommands()), 1);
+  EXPECT_THAT(out.str(), HasSubstr("repaired: mural.dat is missing and Muralbak.dat holds"));
+  EXPECT_THAT(out.str(), HasSubstr("repaired: voters.dat.tmp123.45 is a work file"));
+  EXPECT_THAT(out.str(), HasSubstr("problem: picture 4 has no record"));
+  EXPECT_EQ(RecordNames(t.dir.path()).size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(t.dir / "voters.dat.tmp123.45"));
+  EXPECT_TRUE(std::filesystem::exists(t.dir / "4"));
+}
+
+TEST(GalleryToolCommandsTest, CheckNamesLinesThatAreNotOneRecord) {
+  test::TestDoor t;
+  test::WriteAll(t.dir / "mural.dat", "\"A\",\"pw\",\"0\"\r\n\"B\"x\",\"pw\",\"0\"\r\n");
+  test::WriteAll(t.dir / "1", "a");
+  std::ostringstream out, err;
+  ToolContext context{t.door, out, err, [] { return std::string(); }};
+  EXPECT_EQ(RunGalleryTool({"check"}, context, GalleryCommands()), 1);
+  EXPECT_THAT(out.str(), HasSubstr("mural.dat line 2 is not one record"));
+  EXPECT_THAT(err.str(), HasSubstr("problem"));
+}
+
+}  // namespace
+}  // namespace mm
