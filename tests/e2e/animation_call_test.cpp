@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "e2e/e2e_fixtures.h"
+#include "e2e/sysop_terminal.h"
 #include "support/temp_dir.h"
 
 namespace mm::test {
@@ -33,12 +34,15 @@ std::string OnTheLine(const std::string& animation) {
 
 class AnimationCall : public ::testing::Test {
  protected:
-  // A call at `connectSpeed` (DOOR.SYS line 2) whose gallery's slot 1 is the animation.
-  DoorProcessOptions Call(const std::string& connectSpeed, const std::string& animation) {
+  // A call at `connectSpeed` (DOOR.SYS line 2) whose gallery's slot 1 is the animation; with
+  // `sysopWatches` the local display is on (line 6).
+  DoorProcessOptions Call(const std::string& connectSpeed, const std::string& animation,
+                          bool sysopWatches = false) {
     std::filesystem::create_directories(gallery());
     WriteGallery(gallery(), {{"Anim", "pw", "0", animation}});
     auto dropLines = RemoteDoorSysLines();
     dropLines[1] = connectSpeed;
+    if (sysopWatches) dropLines[5] = "Y";
     return BoardStart(WriteBoardFiles(dir_ / "board", "door.sys", dropLines), gallery());
   }
   std::filesystem::path gallery() const { return dir_ / "gallery"; }
@@ -72,6 +76,28 @@ TEST_F(AnimationCall, AKeyEndsThePlaybackAtOnceWithEveryByteDeliveredAndIsUsedUp
   ASSERT_NE(start, std::string::npos);
   EXPECT_EQ(door.Output().substr(start, OnTheLine(animation).size()), OnTheLine(animation));
   ASSERT_TRUE(Step(door, "", "\r"));
+  ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
+  EXPECT_EQ(door.WaitExit(), 0);
+}
+
+TEST_F(AnimationCall, TheSysopWatchesTheSamePlaybackAndAKeyThereEndsIt) {
+  const std::string animation = Animation(300);
+  DoorProcessOptions options = Call("2400", animation, true);
+  SysopTerminal sysop;
+  options.env["MURAL_CONSOLE"] = sysop.DevicePath();
+  DoorProcess door(options);
+  ASSERT_TRUE(EnterMainMenu(door));
+  door.Send("C");
+  ASSERT_TRUE(Step(door, "Choose a number to view ", "1\r"));
+  ASSERT_TRUE(sysop.WaitForText("frame ", 1, 23)) << sysop.Screen();
+  door.Drain(0);
+  EXPECT_EQ(door.Output().find("LAST-FRAME"), std::string::npos) << "the caller's copy plays too";
+  EXPECT_EQ(sysop.Screen().find("LAST-FRAME"), std::string::npos) << sysop.Screen();
+
+  sysop.Type("x");
+  ASSERT_TRUE(door.Expect(std::string("LAST-FRAME\0", 11), 3000)) << door.SinceMark();
+  EXPECT_TRUE(sysop.WaitForText("LAST-FRAME", 1, 23, 3000)) << sysop.Screen();
+  ASSERT_TRUE(Step(door, "Press (", "\r"));
   ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
   EXPECT_EQ(door.WaitExit(), 0);
 }
