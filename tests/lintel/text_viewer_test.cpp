@@ -103,13 +103,25 @@ TEST(TextViewer, AnimationGoesInOnePieceEndedByNul) {
   EXPECT_EQ(CountOf(t.lineState.output, "ab\r"), 0);
 }
 
+// The sysop's copy of the door's rows (the status area below them is redrawn by the clock).
+std::vector<Cell> DoorRows(LocalConsole& console) {
+  std::vector<Cell> cells;
+  for (int row = 1; row <= 23; ++row) {
+    for (int column = 1; column <= 80; ++column) cells.push_back(console.Screen().At(row, column));
+  }
+  return cells;
+}
+
 TEST(TextViewer, AnimationPlaysAtTheCallsSpeedWithTheBytesOfAnUnpacedOne) {
+  // About 40 seconds at 2400 bps, so the watches and a status refresh run while it plays.
+  const int frames = 400;
   std::string animation;
-  for (int frame = 0; frame < 60; ++frame) {
+  for (int frame = 0; frame < frames; ++frame) {
     animation += "\x1b[A\x1b[1;3" + std::to_string(frame % 8) + "mframe " + std::to_string(frame) +
-                 "\r\n";
+                 (frame % 3 == 0 ? "\x1b[B" : "") + "\r\n";
   }
   std::string unpaced;
+  std::vector<Cell> unpacedScreen;
   for (const char* speed : {"0", "2400"}) {
     TestDoor t;
     PrepareCall(t, "");
@@ -121,12 +133,14 @@ TEST(TextViewer, AnimationPlaysAtTheCallsSpeedWithTheBytesOfAnUnpacedOne) {
 
     if (unpaced.empty()) {
       unpaced = t.lineState.output;
+      unpacedScreen = DoorRows(t.console);
       EXPECT_EQ(t.clock.MonotonicMillis(), 0);
       continue;
     }
     EXPECT_EQ(t.lineState.output, unpaced);
+    EXPECT_TRUE(DoorRows(t.console) == unpacedScreen) << "the sysop's copy";
     // The joined lines at 240 bytes a second.
-    const double bytes = static_cast<double>(animation.size() - 2 * 60);
+    const double bytes = static_cast<double>(animation.size() - 2 * frames);
     EXPECT_NEAR(static_cast<double>(t.clock.MonotonicMillis()), bytes / 240 * 1000, 40.0);
   }
 }
