@@ -19,14 +19,36 @@ std::filesystem::path DefaultDoor() {
   return "muralmaker";
 }
 
-bool ParsePort(const std::string& text, int& port) {
+bool ParseNumber(const std::string& text, int lowest, int highest, int& number) {
   int value = 0;
   auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (err != std::errc() || end != text.data() + text.size() || value < 0 || value > 65535) {
+  if (err != std::errc() || end != text.data() + text.size() || value < lowest ||
+      value > highest) {
     return false;
   }
-  port = value;
+  number = value;
   return true;
+}
+
+struct CountOption {
+  const char* flag;
+  int LauncherOptions::*field;
+  int lowest;
+  int highest;
+};
+
+constexpr CountOption kCountOptions[] = {
+    {"--port", &LauncherOptions::port, 0, 65535},
+    {"--max-calls", &LauncherOptions::maxCalls, 1, 1000},
+    {"--max-per-address", &LauncherOptions::maxCallsPerAddress, 1, 1000},
+    {"--name-timeout", &LauncherOptions::nameTimeoutSeconds, 1, 3600},
+};
+
+const CountOption* FindCountOption(const std::string& flag) {
+  for (const CountOption& option : kCountOptions) {
+    if (flag == option.flag) return &option;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -36,14 +58,19 @@ std::optional<LauncherOptions> ParseLauncherOptions(std::span<const std::string>
   LauncherOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
+    if (flag == "--help") {
+      options.showHelp = true;
+      return options;
+    }
     if (i + 1 >= args.size()) {
       error = "missing value or unknown option: " + flag;
       return std::nullopt;
     }
     const std::string& value = args[++i];
-    if (flag == "--port") {
-      if (!ParsePort(value, options.port)) {
-        error = "not a port number: " + value;
+    if (const CountOption* count = FindCountOption(flag)) {
+      if (!ParseNumber(value, count->lowest, count->highest, options.*(count->field))) {
+        error = flag + " takes a number from " + std::to_string(count->lowest) + " to " +
+                std::to_string(count->highest) + ": " + value;
         return std::nullopt;
       }
     } else if (flag == "--bind") {

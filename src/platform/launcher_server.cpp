@@ -13,18 +13,21 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <vector>
 
+#include "platform/launcher_log.h"
 #include "platform/launcher_node.h"
 #include "platform/launcher_telnet.h"
 
 namespace mm {
 namespace {
 
-constexpr int kNameTimeoutMillis = 120 * 1000;
+constexpr int kDoorSocket = 3;
+constexpr int kListenBacklog = 64;
 constexpr int kLineEndGraceMillis = 200;
 constexpr int kNameAttempts = 3;
 constexpr int kShutdownGraceMillis = 5000;
@@ -68,9 +71,11 @@ int64_t MonotonicMillisNow() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Asks for the caller's name; empty when the caller left or never gave one.
-std::string AskName(int socket) {
-  int64_t deadline = MonotonicMillisNow() + kNameTimeoutMillis;
+enum class NameOutcome { kGiven, kLeft, kTimedOut };
+
+// Asks for the caller's name within `timeoutSeconds` in all.
+NameOutcome AskName(int socket, int timeoutSeconds, std::string& name) {
+  int64_t deadline = MonotonicMillisNow() + int64_t{timeoutSeconds} * 1000;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     SendAll(socket, kNamePrompt);
     NameReader reader;
@@ -78,7 +83,9 @@ std::string AskName(int socket) {
     std::string echo;
     NameReader::Step step = NameReader::Step::kMore;
     while (step == NameReader::Step::kMore) {
-      if (!ReadByte(socket, deadline, byte)) return {};
+      if (!ReadByte(socket, deadline, byte)) {
+        return MonotonicMillisNow() >= deadline ? NameOutcome::kTimedOut : NameOutcome::kLeft;
+      }
       echo.clear();
       step = reader.Take(byte, echo);
       SendAll(socket, echo);
@@ -92,11 +99,37 @@ std::string AskName(int socket) {
         ::recv(socket, &byte, 1, 0);
       }
     }
-    std::string name = reader.Name();
-    if (!name.empty()) return name;
+    name = reader.Name();
+    if (!name.empty()) return NameOutcome::kGiven;
   }
-  return {};
+  return NameOutcome::kLeft;
 }
+
+// The door gets /dev/null for input and output, the launcher's standard error, the
+// caller's socket as kDoorSocket and nothing else the launcher had open.
+bool HandDescriptorsToDoor(int socket) {
+  int moved = ::fcntl(socket, F_DUPFD_CLOEXEC, kDoorSocket + 1);
+  int null = ::open("/dev/null", O_RDWR);
+  if (moved < 0 || null < 0) return false;
+  if (::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0) return false;
+  if (::fcntl(STDERR_FILENO, F_GETFD) < 0 && ::dup2(null, STDERR_FILENO) < 0) return false;
+  if (::dup2(moved, kDoorSocket) < 0) return false;
+  ::close_range(kDoorSocket + 1, ~0U, 0);
+  return true;
+}
+
+void SetSendTimeout(int socket, int seconds) {
+  timeval limit{seconds, 0};
+  ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
+std::string PeerAddress(const sockaddr_in& address) {
+  char text[INET_ADDRSTRLEN] = "?";
+  ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+  return text;
+}
+
+void Log(const std::string& line) { std::fputs(line.c_str(), stderr); }
 
 std::filesystem::path TemporaryRoot() {
   // The door takes the first blank-free word of its command line as the configuration
@@ -129,7 +162,7 @@ bool Launcher::Listen(std::string& error) {
     return false;
   }
   if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 16) != 0) {
+      ::listen(listener_, kListenBacklog) != 0) {
     error =
         options_.bindAddress + ":" + std::to_string(options_.port) + ": " + std::strerror(errno);
     return false;
@@ -159,8 +192,12 @@ int Launcher::Serve() {
 
   bool stopping = false;
   while (!stopping) {
-    std::array<pollfd, 2> waits{pollfd{listener_, POLLIN, 0}, pollfd{signalFd_, POLLIN, 0}};
+    std::vector<pollfd> waits{pollfd{listener_, POLLIN, 0}, pollfd{signalFd_, POLLIN, 0}};
+    for (const auto& [pid, call] : calls_) {
+      if (call.nameFd >= 0) waits.push_back(pollfd{call.nameFd, POLLIN, 0});
+    }
     if (::poll(waits.data(), waits.size(), -1) < 0 && errno != EINTR) break;
+    for (auto& [pid, call] : calls_) TakeName(call);
     signalfd_siginfo info{};
     while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
       if (info.ssi_signo == SIGCHLD) {
@@ -169,11 +206,7 @@ int Launcher::Serve() {
         stopping = true;
       }
     }
-    if (stopping || !(waits[0].revents & POLLIN)) continue;
-    int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (socket < 0) continue;
-    StartCall(socket);
-    ::close(socket);
+    if (!stopping && (waits[0].revents & POLLIN)) Accept();
   }
   ::close(listener_);
   listener_ = -1;
@@ -181,6 +214,29 @@ int Launcher::Serve() {
   std::error_code ec;
   std::filesystem::remove_all(workDirectory_, ec);
   return 0;
+}
+
+void Launcher::Accept() {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  int socket = ::accept4(listener_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+  if (socket < 0) return;
+  std::string peer = PeerAddress(address);
+  if (HasRoomFor(peer)) {
+    StartCall(socket, peer);
+  } else {
+    const std::string_view busy = "Sorry, all lines are busy. Please call again later.\r\n";
+    ::send(socket, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    Log(CallRefusedLine(std::time(nullptr), peer));
+  }
+  ::close(socket);
+}
+
+bool Launcher::HasRoomFor(const std::string& peer) const {
+  if (calls_.size() >= static_cast<std::size_t>(options_.maxCalls)) return false;
+  int fromPeer = 0;
+  for (const auto& [pid, call] : calls_) fromPeer += call.peer == peer ? 1 : 0;
+  return fromPeer < options_.maxCallsPerAddress;
 }
 
 int Launcher::FreeNode() const {
@@ -191,26 +247,29 @@ int Launcher::FreeNode() const {
   }
 }
 
-void Launcher::StartCall(int socket) {
+void Launcher::StartCall(int socket, const std::string& peer) {
   int node = FreeNode();
   std::filesystem::path directory = workDirectory_ / ("node" + std::to_string(node));
-  std::error_code ec;
-  std::filesystem::remove_all(directory, ec);
-  if (::mkdir(directory.c_str(), 0700) != 0) {
+  int namePipe[2];
+  if (::pipe2(namePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     SendAll(socket, "Sorry, no node is free just now.\r\n");
     return;
   }
   pid_t pid = ::fork();
-  if (pid == 0) RunCall(socket, node, directory);
+  if (pid == 0) {
+    ::close(namePipe[0]);
+    RunCall(socket, node, directory, namePipe[1]);
+  }
+  ::close(namePipe[1]);
   if (pid < 0) {
+    ::close(namePipe[0]);
     SendAll(socket, "Sorry, no node is free just now.\r\n");
-    std::filesystem::remove_all(directory, ec);
     return;
   }
-  calls_[pid] = Call{node, directory};
+  calls_[pid] = Call{node, directory, peer, MonotonicMillisNow(), namePipe[0], {}};
 }
 
-void Launcher::RunCall(int socket, int node, const std::filesystem::path& directory) {
+void Launcher::RunCall(int socket, int node, const std::filesystem::path& directory, int nameFd) {
   ::close(listener_);
   ::close(signalFd_);
   sigset_t none;
@@ -218,16 +277,33 @@ void Launcher::RunCall(int socket, int node, const std::filesystem::path& direct
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::setsid();
 
+  // A caller who sends but never reads must not hold the line past the time for the name.
+  SetSendTimeout(socket, options_.nameTimeoutSeconds);
   SendAll(socket, TelnetGreeting());
-  std::string name = AskName(socket);
-  if (name.empty()) ::_exit(0);
+  std::string name;
+  switch (AskName(socket, options_.nameTimeoutSeconds, name)) {
+    case NameOutcome::kGiven:
+      break;
+    case NameOutcome::kLeft:
+      ::_exit(kCallerLeftUnnamed);
+    case NameOutcome::kTimedOut:
+      SendAll(socket, "\r\nNo name given; goodbye.\r\n");
+      ::_exit(kCallerGaveNoName);
+  }
+  std::string report = name + "\n";
+  ssize_t written = ::write(nameFd, report.data(), report.size());
+  (void)written;  // the log line is all that is lost if the launcher is not reading
 
-  ::fcntl(socket, F_SETFD, 0);  // the door inherits the caller's socket
-  std::filesystem::path config = WriteNodeFiles(directory, NodeCall{name, socket, node});
-  int null = ::open("/dev/null", O_RDWR);
-  bool ready = !config.empty() && null >= 0 && ::dup2(null, STDIN_FILENO) >= 0 &&
-               ::dup2(null, STDOUT_FILENO) >= 0 && ::chdir(options_.gallery.c_str()) == 0;
-  if (ready) {
+  SetSendTimeout(socket, 0);
+  // A silent connection never gets this far, so it never costs a node folder.
+  std::error_code ec;
+  std::filesystem::remove_all(directory, ec);
+  if (::mkdir(directory.c_str(), 0700) != 0 || !HandDescriptorsToDoor(socket)) {
+    SendAll(socket, "Sorry, no node is free just now.\r\n");
+    ::_exit(kDoorNotStarted);
+  }
+  std::filesystem::path config = WriteNodeFiles(directory, NodeCall{name, kDoorSocket, node});
+  if (!config.empty() && ::chdir(options_.gallery.c_str()) == 0) {
     // The door must use the socket it was given and not the launcher's terminal.
     ::unsetenv("MURAL_CONNECT");
     ::unsetenv("MURAL_CONSOLE");
@@ -236,8 +312,35 @@ void Launcher::RunCall(int socket, int node, const std::filesystem::path& direct
     char* argv[] = {door.data(), configText.data(), nullptr};
     ::execvp(argv[0], argv);
   }
-  SendAll(socket, "Sorry, the door could not be started.\r\n");
-  ::_exit(1);
+  SendAll(kDoorSocket, "Sorry, the door could not be started.\r\n");
+  ::_exit(kDoorNotStarted);
+}
+
+void Launcher::TakeName(Call& call) {
+  if (call.nameFd < 0) return;
+  char buffer[kMaxCallerName + 2];
+  ssize_t got = ::read(call.nameFd, buffer, sizeof buffer);
+  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  ::close(call.nameFd);
+  call.nameFd = -1;
+  if (got <= 0) return;
+  call.name.assign(buffer, static_cast<std::size_t>(got));
+  if (call.name.ends_with('\n')) call.name.pop_back();
+  Log(CallStartedLine(std::time(nullptr), call.node, call.peer, call.name));
+}
+
+void Launcher::EndCall(pid_t pid, int status) {
+  auto found = calls_.find(pid);
+  if (found == calls_.end()) return;
+  Call& call = found->second;
+  TakeName(call);
+  if (call.nameFd >= 0) ::close(call.nameFd);
+  long long seconds = (MonotonicMillisNow() - call.startMillis + 500) / 1000;
+  Log(CallEndedLine(std::time(nullptr), call.node, call.peer, call.name, seconds,
+                    HowCallEnded(!call.name.empty(), status, options_.nameTimeoutSeconds)));
+  std::error_code ec;
+  std::filesystem::remove_all(call.directory, ec);
+  calls_.erase(found);
 }
 
 void Launcher::ReapCalls() {
@@ -245,11 +348,7 @@ void Launcher::ReapCalls() {
     int status = 0;
     pid_t pid = ::waitpid(-1, &status, WNOHANG);
     if (pid <= 0) return;
-    auto found = calls_.find(pid);
-    if (found == calls_.end()) continue;
-    std::error_code ec;
-    std::filesystem::remove_all(found->second.directory, ec);
-    calls_.erase(found);
+    EndCall(pid, status);
   }
 }
 
@@ -271,11 +370,7 @@ void Launcher::EndCalls(int signalFd) {
     int status = 0;
     pid_t pid = ::waitpid(-1, &status, 0);
     if (pid < 0) break;
-    auto found = calls_.find(pid);
-    if (found == calls_.end()) continue;
-    std::error_code ec;
-    std::filesystem::remove_all(found->second.directory, ec);
-    calls_.erase(found);
+    EndCall(pid, status);
   }
 }
 

@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "e2e/e2e_fixtures.h"
 #include "e2e/line_relay.h"
 #include "support/door_process.h"
+#include "support/launcher_process.h"
 #include "support/temp_dir.h"
 #include "support/build_paths.h"
 
@@ -28,18 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using SteadyClock = std::chrono::steady_clock;
-
-int FreeLoopbackPort() {
-  int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  return ntohs(address.sin_port);
-}
 
 // One caller's end of a TCP connection, reading the raw wire.
 class TelnetCaller {
@@ -128,58 +120,19 @@ class TelnetCaller {
   std::size_t mark_ = 0;
 };
 
-// muralmaker-telnetd on a free loopback port with its node directories in `work`.
-class TelnetLauncher {
+// muralmaker-telnetd, with callers that reach it as telnet clients.
+class TelnetLauncher : public LauncherProcess {
  public:
-  TelnetLauncher(const fs::path& gallery, const fs::path& work) {
-    port_ = FreeLoopbackPort();
-    pid_ = fork();
-    if (pid_ == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::string program = std::string(mm::test::BinaryDir()) + "/muralmaker-telnetd";
-      std::string tmp = "TMPDIR=" + work.string();
-      std::vector<std::string> args = {program,     "--port",         std::to_string(port_),
-                                       "--gallery", gallery.string(), "--door",
-                                       mm::test::DoorBinary()};
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      char path[] = "PATH=/usr/bin:/bin";
-      char home[] = "HOME=/tmp";
-      char* envp[] = {path, home, tmp.data(), nullptr};
-      execve(program.c_str(), argv.data(), envp);
-      _exit(127);
-    }
-  }
-  ~TelnetLauncher() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  using LauncherProcess::LauncherProcess;
   // A caller connected once the launcher listens.
   std::unique_ptr<TelnetCaller> Call() {
     auto deadline = SteadyClock::now() + std::chrono::seconds(10);
     for (;;) {
-      auto caller = std::make_unique<TelnetCaller>(port_);
+      auto caller = std::make_unique<TelnetCaller>(port());
       if (caller->connected() || MillisUntil(deadline) == 0) return caller;
       usleep(50000);  // the launcher is still starting
     }
   }
-  int Stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  int port_ = 0;
-  pid_t pid_ = -1;
 };
 
 std::vector<fs::path> NodeDirectories(const fs::path& work) {
@@ -317,6 +270,76 @@ TEST_F(TelnetCall, ThreeCallersShareOneGallery) {
   for (const auto& name : names) EXPECT_NE(voters.find(name), std::string::npos) << voters;
   EXPECT_EQ(launcher.Stop(), 0);
   EXPECT_TRUE(fs::is_empty(work_.path()));
+}
+
+// What /proc shows of a process's open descriptors: number and what each names.
+std::map<int, std::string> OpenDescriptors(pid_t pid) {
+  std::map<int, std::string> open;
+  std::error_code ec;
+  fs::path folder = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    open[std::stoi(entry.path().filename().string())] = fs::read_symlink(entry.path(), ec);
+  }
+  return open;
+}
+
+TEST_F(TelnetCall, LauncherLogsEachCallAndTheDoorGetsOnlyTheCallersDescriptors) {
+  int leftOpen = open("/dev/zero", O_RDONLY);  // by the launcher's parent, without close-on-exec
+  TelnetLauncher launcher(gallery_.path(), work_.path(), {"--name-timeout", "1"});
+  close(leftOpen);
+  auto caller = launcher.Call();
+  ASSERT_TRUE(caller->Expect("Your name: "));
+  caller->Send("Ann Lee\r\n");
+  ASSERT_EQ(caller->ReachMenu(), "") << caller->Wire();
+
+  std::vector<pid_t> doors = launcher.Children();
+  ASSERT_EQ(doors.size(), 1U);
+  std::map<int, std::string> seen = OpenDescriptors(doors[0]);
+  std::map<int, std::string> launcherSees = OpenDescriptors(launcher.pid());
+  ASSERT_EQ(seen.size(), 4U) << "the door holds more than its lines and the socket";
+  EXPECT_EQ(seen[0], "/dev/null");
+  EXPECT_EQ(seen[1], "/dev/null");
+  EXPECT_EQ(seen[2], launcherSees[2]);  // its errors go to the launcher's log
+  EXPECT_TRUE(seen[3].starts_with("socket:")) << seen[3];
+
+  caller->Send("Q");
+  EXPECT_TRUE(caller->ExpectHangUp());
+  auto silent = launcher.Call();
+  ASSERT_TRUE(silent->Expect("Your name: "));
+  EXPECT_TRUE(silent->ExpectHangUp(5000)) << "a caller who gives no name is let go";
+  EXPECT_EQ(launcher.Stop(), 0);
+
+  const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )";
+  const std::vector<std::string> expected = {
+      stamp + R"(node 1 from 127\.0\.0\.1: "Ann Lee" started)",
+      stamp + R"(node 1 from 127\.0\.0\.1: "Ann Lee" ended after \d+ s, the door exited with code 0)",
+      stamp + R"(node 1 from 127\.0\.0\.1: ended after \d+ s, no name given within 1 s)",
+  };
+  std::string log = launcher.Log();
+  std::vector<std::string> callLines;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, std::regex("^" + stamp))) callLines.push_back(line);
+  }
+  ASSERT_EQ(callLines.size(), expected.size()) << log;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(callLines[i], std::regex(expected[i]))) << callLines[i];
+  }
+}
+
+TEST(TelnetLauncherHelp, NamesTheOptionsTheLimitsAndWhoCallersAre) {
+  std::string command = std::string(BinaryDir()) + "/muralmaker-telnetd --help";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string help;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) help.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  for (const char* text : {"--max-calls N", "(default 16)", "--max-per-address N", "(default 4)",
+                           "--name-timeout SECONDS", "(default 60)", "all lines are busy",
+                           "callers name themselves", "not a board"}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
+  }
 }
 
 // The board hands the door a connected socket in DOOR32.SYS; the caller hangs up while a

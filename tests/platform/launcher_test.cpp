@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/launcher_log.h"
 #include "platform/launcher_node.h"
 #include "platform/launcher_options.h"
 #include "platform/launcher_server.h"
@@ -44,11 +46,22 @@ std::vector<std::string> ReadLines(const fs::path& path) {
   std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
   std::vector<std::string> args;
   for (std::string arg; std::getline(cmdline, arg, '\0');) args.push_back(arg);
+  cmdline.close();
   if (args.size() != 2) ::_exit(3);
   std::vector<std::string> config = ReadLines(args[1]);
   std::vector<std::string> door32 = ReadLines(config.at(0));
   int socket = std::stoi(door32.at(1));
   std::string report = "DOOR cwd=" + fs::current_path().string() + "\r\n";
+  report += "FDS";
+  for (int fd = 0; fd < 1024; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0) report += " " + std::to_string(fd);
+  }
+  report += "\r\n";
+  for (int fd : {0, 1}) {
+    std::error_code ec;
+    report += "FD" + std::to_string(fd) + " " +
+              fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string() + "\r\n";
+  }
   for (const auto& line : config) report += "CFG " + line + "\r\n";
   for (const auto& line : door32) report += "D32 " + line + "\r\n";
   report += "END\r\n";
@@ -66,19 +79,29 @@ TEST(LauncherOptionsTest, ReadsEachOptionAndRefusesBadOnes) {
   std::string error;
   std::vector<std::string> args = {"--port",    "4000",      "--bind",
                                    "127.0.0.2", "--gallery", gallery.path().string(),
-                                   "--door",    "/opt/door"};
+                                   "--door",    "/opt/door", "--max-calls", "8",
+                                   "--max-per-address", "2", "--name-timeout", "5"};
   auto options = ParseLauncherOptions(args, error);
   ASSERT_TRUE(options.has_value()) << error;
   EXPECT_EQ(options->port, 4000);
   EXPECT_EQ(options->bindAddress, "127.0.0.2");
   EXPECT_EQ(options->gallery, gallery.path());
   EXPECT_EQ(options->door, "/opt/door");
+  EXPECT_EQ(options->maxCalls, 8);
+  EXPECT_EQ(options->maxCallsPerAddress, 2);
+  EXPECT_EQ(options->nameTimeoutSeconds, 5);
+  EXPECT_FALSE(options->showHelp);
 
   auto defaults = ParseLauncherOptions({}, error);
   ASSERT_TRUE(defaults.has_value()) << error;
   EXPECT_EQ(defaults->port, 2323);
   EXPECT_EQ(defaults->bindAddress, "127.0.0.1");
   EXPECT_EQ(defaults->gallery, fs::current_path());
+  EXPECT_EQ(defaults->maxCalls, 16);
+  EXPECT_EQ(defaults->maxCallsPerAddress, 4);
+  EXPECT_EQ(defaults->nameTimeoutSeconds, 60);
+  EXPECT_TRUE(ParseLauncherOptions(std::vector<std::string>{"--port", "1", "--help"}, error)
+                  ->showHelp);
 
   const std::vector<std::vector<std::string>> refused = {
       {"--port"},
@@ -87,6 +110,10 @@ TEST(LauncherOptionsTest, ReadsEachOptionAndRefusesBadOnes) {
       {"--bind", "localhost"},
       {"--gallery", (gallery / "missing").string()},
       {"--shell", "/bin/sh"},
+      {"--max-calls", "0"},
+      {"--max-per-address", "-1"},
+      {"--name-timeout", "ten"},
+      {"--name-timeout"},
   };
   for (const auto& bad : refused) {
     SCOPED_TRACE(bad.front());
@@ -151,6 +178,40 @@ TEST(NameReaderTest, KeepsPrintableTextAndSkipsTelnetCommands) {
   }
 }
 
+TEST(LauncherLogTest, SaysWhenWhereWhoAndHowEachCallEnded) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const std::time_t when = 1700000000;  // 2023-11-14 22:13:20 UTC
+  EXPECT_EQ(CallStartedLine(when, 2, "10.0.0.7", "Ann Lee"),
+            "2023-11-14 22:13:20 node 2 from 10.0.0.7: \"Ann Lee\" started\n");
+  EXPECT_EQ(CallEndedLine(when, 2, "10.0.0.7", "Ann Lee", 65, "the door exited with code 0"),
+            "2023-11-14 22:13:20 node 2 from 10.0.0.7: \"Ann Lee\" ended after 65 s, the door "
+            "exited with code 0\n");
+  EXPECT_EQ(CallEndedLine(when, 1, "10.0.0.8", "", 60, "no name given within 60 s"),
+            "2023-11-14 22:13:20 node 1 from 10.0.0.8: ended after 60 s, no name given within "
+            "60 s\n");
+  EXPECT_EQ(CallRefusedLine(when, "10.0.0.9"),
+            "2023-11-14 22:13:20 from 10.0.0.9: refused, all lines are busy\n");
+
+  struct Ending {
+    bool named;
+    int status;
+    std::string how;
+  };
+  const std::vector<Ending> endings = {
+      {true, 0, "the door exited with code 0"},
+      {true, 1 << 8, "the door exited with code 1"},
+      {true, SIGKILL, "the door was ended by signal 9 (Killed)"},
+      {true, kDoorNotStarted << 8, "the door could not be started (code 127)"},
+      {false, kCallerLeftUnnamed << 8, "the caller left before giving a name"},
+      {false, kCallerGaveNoName << 8, "no name given within 30 s"},
+      {false, SIGTERM, "the call was ended by signal 15 (Terminated)"},
+  };
+  for (const auto& ending : endings) {
+    EXPECT_EQ(HowCallEnded(ending.named, ending.status, 30), ending.how);
+  }
+}
+
 TEST(LauncherNodeTest, WritesTheDropFileAndTheConfigurationPointingAtIt) {
   test::TempDir node;
   fs::path config = WriteNodeFiles(node.path(), NodeCall{"Ann Lee", 7, 3});
@@ -176,6 +237,8 @@ class LauncherLoopbackTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(launcher.Listen(error)) << error;
     port_ = launcher.Port();
+    // Whatever the launcher's parent left open must not reach the door.
+    leaked_ = ::open("/dev/zero", O_RDONLY);
     server_ = ::fork();
     ASSERT_GE(server_, 0);
     if (server_ == 0) {
@@ -186,6 +249,7 @@ class LauncherLoopbackTest : public ::testing::Test {
   }
   void TearDown() override {
     for (int fd : clients_) ::close(fd);
+    if (leaked_ >= 0) ::close(leaked_);
     if (server_ > 0) {
       ::kill(server_, SIGKILL);
       ::waitpid(server_, nullptr, 0);
@@ -237,6 +301,7 @@ class LauncherLoopbackTest : public ::testing::Test {
   test::TempDir work_;
   int port_ = 0;
   pid_t server_ = -1;
+  int leaked_ = -1;
   std::vector<int> clients_;
 };
 
@@ -249,7 +314,11 @@ TEST_F(LauncherLoopbackTest, NegotiatesAsksTheNameAndStartsTheDoorOnTheSocket) {
   EXPECT_TRUE(report.starts_with("Ann Lee\r\n")) << report;
   EXPECT_NE(report.find("DOOR cwd=" + gallery_.path().string() + "\r\n"), std::string::npos);
   EXPECT_NE(report.find("CFG Telnet\r\nCFG Sysop\r\nCFG Telnet\r\n"), std::string::npos);
-  EXPECT_NE(report.find("D32 2\r\nD32 "), std::string::npos);
+  // Input and output are /dev/null, standard error the launcher's, the socket descriptor 3,
+  // and nothing else: not the launcher's own descriptors, not what its parent left open.
+  EXPECT_NE(report.find("FDS 0 1 2 3\r\nFD0 /dev/null\r\nFD1 /dev/null\r\n"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("D32 2\r\nD32 3\r\n"), std::string::npos);
   EXPECT_NE(report.find("D32 38400\r\nD32 MURALMAKER\r\nD32 1\r\nD32 Ann Lee\r\nD32 Ann Lee\r\n"
                         "D32 10\r\nD32 60\r\nD32 1\r\nD32 1\r\nEND\r\n"),
             std::string::npos)
