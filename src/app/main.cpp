@@ -1,12 +1,18 @@
 // muralmaker: the gallery door, started by the board with the configuration file's path.
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "lintel/error_trap.h"
 #include "lintel/record/door.h"
+#include "lintel/startup_failure.h"
 #include "mural/door_settings.h"
 #include "mural/main_menu.h"
 #include "platform/caller_line.h"
@@ -45,9 +51,12 @@ constexpr const char* kUsage =
     "  MURAL_UPLOAD_LIMIT  largest upload kept, in bytes (default 1048576)\n"
     "  MURAL_CALLER_CHARSET  the caller's character set: auto (default), cp437 or utf8\n"
     "  MURAL_ANIMATION_BPS line speed animations play at (default the call's; 0 at once)\n"
+    "  MURAL_GALLERY       the gallery folder (default: the current directory)\n"
     "  SHELL               the sysop's shell (F5)\n"
     "\n"
-    "The gallery files live in the current directory.\n";
+    "The gallery files live in the current directory (or MURAL_GALLERY).\n"
+    "A start-up failure is logged in LINTEL.ERR with the file and the reason, and told on\n"
+    "standard error too unless standard error is the caller's line.\n";
 
 bool ContainsCaseBlind(const std::string& text, const std::string& word) {
   if (word.size() > text.size()) return false;
@@ -55,6 +64,60 @@ bool ContainsCaseBlind(const std::string& text, const std::string& word) {
     if (strncasecmp(text.c_str() + i, word.c_str(), word.size()) == 0) return true;
   }
   return false;
+}
+
+constexpr int kNoGalleryFolder = 1;
+
+// The sysop hears of a failure on standard error, never through the caller's line.
+void TellSysop(const std::string& text, int callerDescriptor = -1) {
+  if (text.empty() || mm::StandardErrorIsCallerLine(callerDescriptor)) return;
+  std::fprintf(stderr, "muralmaker: %s\n", text.c_str());
+}
+
+// Moves into the gallery folder (MURAL_GALLERY, else where the board started the door) and
+// makes sure the door may write there; empty when all is well, else why not.
+std::string EnterGalleryFolder() {
+  const char* named = std::getenv("MURAL_GALLERY");
+  if (named != nullptr && *named != '\0' && ::chdir(named) != 0) {
+    return std::string("gallery folder \"") + named + "\" (MURAL_GALLERY): " + std::strerror(errno);
+  }
+  if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    int err = errno;
+    std::error_code ec;
+    return "gallery folder " + std::filesystem::current_path(ec).string() +
+           ": the door cannot write there: " + std::strerror(err);
+  }
+  return {};
+}
+
+struct RunResult {
+  int exitCode = 0;
+  std::string startupFailure;
+  int callerDescriptor = -1;
+};
+
+RunResult RunTheDoor(const std::string& tail, bool stdinIsCallerLine) {
+  mm::SystemClock clock;
+  mm::ProcessEnvironment env;
+  mm::SerialKit line;
+  mm::LocalConsole console(mm::OpenLocalTerminal(env, stdinIsCallerLine), &clock);
+  std::error_code ec;
+  mm::Door door(clock, env, line, console, std::filesystem::current_path(ec));
+  line.SetFactory([&door](int port, bool fossil) {
+    return mm::OpenCallerLine(door.env,
+                              mm::LineHandover{door.state.Door32CommType, door.state.Door32Handle},
+                              port, fossil);
+  });
+  mm::ApplyEnvironmentSettings(door);
+  RunResult result;
+  try {
+    mm::RunWithErrorTrap(door, [&door, &tail] { mm::RunDoor(door, tail); });
+  } catch (const mm::DoorExit& exit) {
+    result.exitCode = exit.exitCode;
+  }
+  result.startupFailure = door.startupFailure;
+  if (door.state.Door32CommType != 0) result.callerDescriptor = door.state.Door32Handle;
+  return result;
 }
 
 }  // namespace
@@ -71,22 +134,12 @@ int main(int argc, char** argv) {
   }
   bool stdinIsCallerLine = ContainsCaseBlind(tail, "/FD") && !ContainsCaseBlind(tail, "LOCAL");
 
-  mm::SystemClock clock;
-  mm::ProcessEnvironment env;
-  mm::SerialKit line;
-  mm::LocalConsole console(mm::OpenLocalTerminal(env, stdinIsCallerLine), &clock);
-  std::error_code ec;
-  mm::Door door(clock, env, line, console, std::filesystem::current_path(ec));
-  line.SetFactory([&door](int port, bool fossil) {
-    return mm::OpenCallerLine(door.env,
-                              mm::LineHandover{door.state.Door32CommType, door.state.Door32Handle},
-                              port, fossil);
-  });
-  mm::ApplyEnvironmentSettings(door);
-  try {
-    mm::RunWithErrorTrap(door, [&door, &tail] { mm::RunDoor(door, tail); });
-  } catch (const mm::DoorExit& exit) {
-    return exit.exitCode;
+  if (std::string problem = EnterGalleryFolder(); !problem.empty()) {
+    TellSysop(problem);
+    return kNoGalleryFolder;
   }
-  return 0;
+  // After the door's terminals are restored, so the words are not drawn over.
+  RunResult result = RunTheDoor(tail, stdinIsCallerLine);
+  TellSysop(result.startupFailure, result.callerDescriptor);
+  return result.exitCode;
 }

@@ -105,7 +105,9 @@ std::string ErrorLogLine(int errorNumber, int location, const ClockReading& when
 void ReportRunTimeError(Door& door, int16_t errorNumber, int16_t location) {
   ShowLocally(door, ErrorText(errorNumber));
   PauseSeconds(door, 2, true);
-  AppendToLog(door.directory, ErrorLogLine(errorNumber, location, door.clock.Now()) + kLineEnd);
+  std::string entry = ErrorLogLine(errorNumber, location, door.clock.Now()) + kLineEnd;
+  if (!door.startupFailure.empty()) entry += "  " + door.startupFailure + kLineEnd;
+  AppendToLog(door.directory, entry);
   throw DoorExit{0};
 }
 

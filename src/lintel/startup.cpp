@@ -1,18 +1,27 @@
 #include "lintel/startup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
+#include "display/error_report.h"
 #include "display/pause.h"
 #include "display/status_line.h"
 #include "dropfile/drop_files.h"
 #include "lintel/caller_port.h"
 #include "lintel/command_line.h"
 #include "lintel/door_config.h"
+#include "lintel/error_trap.h"
 #include "lintel/exit.h"
 #include "lintel/local_banner.h"
 #include "lintel/record/minute_of_day.h"
+#include "lintel/startup_failure.h"
 #include "platform/door_error.h"
+#include "platform/uart_line.h"
 
 namespace mm {
 
@@ -76,10 +85,21 @@ void ReadGtUserPortAndNode(Door& door, const std::vector<std::string>& config) {
   if (s.NodeNumber < 1) s.NodeNumber = 1;
 }
 
-void ReadConfigurationAndDropFile(Door& door, const std::string& configPath) {
+// The configuration file's name as the board wrote it; the call record keeps it in capitals.
+std::string FirstWordAsGiven(std::string_view tail) {
+  std::size_t start = tail.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  std::size_t end = tail.find(' ', start);
+  return std::string(tail.substr(start, end == std::string_view::npos ? end : end - start));
+}
+
+void ReadConfigurationAndDropFile(Door& door, const std::string& configPath,
+                                  const std::string& asGiven, StartupStep& step) {
   DoorState& s = door.state;
+  step = {"configuration file", asGiven, asGiven};
   std::vector<std::string> config = ReadDoorConfigLines(configPath, door.directory);
   s.DropFilePath = FormDropFilePath(config[kLineDropFile], door.env);
+  step = {"drop file", TrimBlanks(config[kLineDropFile]), s.DropFilePath};
   s.BbsName = TrimBlanks(config[kLineBbsName]);
   s.SysopFirstName = TrimBlanks(config[kLineSysopFirst]);
   s.SysopLastName = TrimBlanks(config[kLineSysopLast]);
@@ -96,9 +116,33 @@ void NormaliseCallRecord(DoorState& s) {
   s.LocalMode = s.BaudRate == "LOCAL" ? 1 : 0;
 }
 
-}  // namespace
+// The caller's line named as the sysop set it up: the handed-over descriptor or the device.
+std::string DescribeCallerLine(const Door& door) {
+  const DoorState& s = door.state;
+  if (s.Door32CommType != 0 && s.Door32Handle >= 0) {
+    bool open = ::fcntl(s.Door32Handle, F_GETFD) >= 0;
+    return "caller's line: descriptor " + std::to_string(s.Door32Handle) +
+           " from the drop file: " + (open ? "Device unavailable" : std::strerror(EBADF));
+  }
+  std::string device = UartDevicePath(door.env, s.ComPort);
+  struct stat info {};
+  std::string reason = ::stat(device.c_str(), &info) == 0 ? "Device unavailable"
+                                                           : std::strerror(errno);
+  return "caller's line COM" + std::to_string(s.ComPort) + " (" + device + "): " + reason;
+}
 
-void DoorStartup(Door& door, const std::string& commandLineTail) {
+// Keeps in the call record which file stopped the start-up and why, then lets the failure
+// go on to the error trap.
+void NoteStartupFailure(Door& door, const StartupStep& step) {
+  int number = ErrorNumberForException(std::current_exception());
+  if (step.what == "caller's line") {
+    door.startupFailure = DescribeCallerLine(door);
+  } else if (!step.what.empty()) {
+    door.startupFailure = DescribeFailedStep(step, door.directory, ErrorText(number));
+  }
+}
+
+void StartDoor(Door& door, const std::string& commandLineTail, StartupStep& step) {
   DoorState& s = door.state;
   int dosMajor = 0, dosMinor = 0;
   DosVersion(dosMajor, dosMinor);
@@ -121,7 +165,8 @@ void DoorStartup(Door& door, const std::string& commandLineTail) {
   } else {
     s.CommandLine = TrimBlanks(switches.firstWord);
     if (s.CommandLine.empty()) NoConfigurationFile(door);
-    ReadConfigurationAndDropFile(door, s.CommandLine);
+    ReadConfigurationAndDropFile(door, s.CommandLine, FirstWordAsGiven(commandLineTail), step);
+    step = {};
   }
 
   NormaliseCallRecord(s);
@@ -130,8 +175,23 @@ void DoorStartup(Door& door, const std::string& commandLineTail) {
   s.CursorColumn = static_cast<int16_t>(door.console.Screen().CursorColumn());
 
   if (s.LocalMode != 1) {
+    step = {"caller's line", "", ""};
     OpenCallerPort(door);
     ArmCarrierWatch(door);
+  }
+}
+
+}  // namespace
+
+void DoorStartup(Door& door, const std::string& commandLineTail) {
+  StartupStep step;
+  try {
+    StartDoor(door, commandLineTail, step);
+  } catch (const DoorExit&) {
+    throw;
+  } catch (...) {
+    NoteStartupFailure(door, step);
+    throw;
   }
 }
 

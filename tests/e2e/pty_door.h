@@ -18,10 +18,12 @@
 namespace mm::test {
 
 // The door on a pty left in the modes a shell leaves it in: as the sysop's terminal, or as
-// the caller's line a board hands over.
+// the caller's line a board hands over (with standard error on it too when
+// `errorsOnTerminal`, as many boards leave it).
 class PtyDoor {
  public:
-  PtyDoor(const std::filesystem::path& dir, std::vector<std::string> args) {
+  PtyDoor(const std::filesystem::path& dir, std::vector<std::string> args,
+          bool errorsOnTerminal = false) {
     winsize size{25, 80, 0, 0};
     int slave = -1;
     if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
@@ -33,7 +35,7 @@ class PtyDoor {
       dup2(slave, 0);
       dup2(slave, 1);
       int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);
+      dup2(errorsOnTerminal ? slave : null, 2);
       for (int fd = 3; fd < 1024; ++fd) close(fd);
       if (chdir(dir.c_str()) != 0) _exit(126);
       args.insert(args.begin(), mm::test::DoorBinary());

@@ -147,8 +147,12 @@ TEST_F(DiskFaultTest, AReadOnlyGalleryEndsTheCallWithoutChangingIt) {
     options.args = {"-c", "exec " + door};
   }
   test::DoorProcess process(options);
-  // The door cannot take the gallery's lock, so it ends before the menu by itself.
-  EXPECT_EQ(process.WaitExit(20000), 0) << process.Output();
+  // The door sees it cannot write its folder and ends before reading anything, saying why.
+  EXPECT_EQ(process.WaitExit(20000), 1) << process.Output();
+  EXPECT_NE(process.StderrText().find("muralmaker: gallery folder "), std::string::npos)
+      << process.StderrText();
+  EXPECT_NE(process.StderrText().find(": the door cannot write there: "), std::string::npos)
+      << process.StderrText();
   std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all);
   EXPECT_EQ(test::ReadFileBytes(dir_ / "mural.dat"), gallery_);
   EXPECT_EQ(test::ReadFileBytes(work_ / "node" / "door.sys"), dropFile_);

@@ -3,6 +3,7 @@
 // explicitly to every procedure so a test can build a complete door in memory.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "dropfile/drop_file_memory.h"
 #include "lintel/record/door_state.h"
@@ -36,6 +37,7 @@ struct Door {
   std::filesystem::path directory;  // the door's current directory: gallery, logs
   DropFileMemory drop;
   DoorSettings settings;
+  std::string startupFailure;  // which file stopped the start-up and why, in words
 };
 
 }  // namespace mm
