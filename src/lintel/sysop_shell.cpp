@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,16 +22,38 @@ namespace {
 
 constexpr const char* kDefaultShell = "/bin/sh";
 
-// The child's standard streams all go to the sysop's terminal; a terminal device is opened
-// again for reading and writing since the door may hold it for reading only. Only
-// async-signal-safe calls between fork and exec.
-[[noreturn]] void ExecShellChild(const char* shellPath, int terminalFd, const char* device) {
-  signal(SIGINT, SIG_DFL);
-  signal(SIGQUIT, SIG_DFL);
-  int streamFd = terminalFd;
-  if (device[0] != '\0') {
-    int opened = open(device, O_RDWR | O_NOCTTY);
-    if (opened >= 0) streamFd = opened;
+// How the shell can get job control on the sysop's terminal.
+enum class Control {
+  kDoorsTerminal,  // the door's own controlling terminal: the shell's group is put in front
+  kFreeTerminal,   // a terminal of no session: the shell gets a session with it of its own
+  kNone,           // another session's terminal, or none: the shell runs as it is
+};
+
+Control ControlFor(int terminalFd) {
+  if (terminalFd < 0 || !isatty(terminalFd)) return Control::kNone;
+  pid_t session = tcgetsid(terminalFd);
+  if (session >= 0) return session == getsid(0) ? Control::kDoorsTerminal : Control::kNone;
+  return errno == ENOTTY ? Control::kFreeTerminal : Control::kNone;
+}
+
+// Makes the calling process's group the terminal's foreground group. A process outside the
+// foreground would be stopped by SIGTTOU for asking, so it is blocked meanwhile.
+void TakeForeground(int terminalFd) {
+  sigset_t ttou, previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
+  tcsetpgrp(terminalFd, getpgrp());
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// The shell's standard streams all go to the sysop's terminal (`streamFd`), in a process
+// group of its own in front of the terminal. Only async-signal-safe calls from here on.
+[[noreturn]] void ExecShell(const char* shellPath, int streamFd, bool jobControl) {
+  for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) signal(sig, SIG_DFL);
+  if (jobControl) {
+    setpgid(0, 0);
+    TakeForeground(streamFd);
   }
   if (streamFd >= 0) {
     for (int target = 0; target <= 2; ++target) {
@@ -42,17 +65,38 @@ constexpr const char* kDefaultShell = "/bin/sh";
   _exit(127);
 }
 
+// A terminal device is opened again for reading and writing since the door may hold it for
+// reading only. On a terminal of no session, this process becomes the leader of a new one
+// with the terminal as its controlling terminal, runs the shell as its child and, when the
+// shell ends, lets the terminal go without hanging it up (as the leader's exit would).
+[[noreturn]] void RunShellChild(const char* shellPath, int terminalFd, const char* device,
+                                Control control) {
+  if (control == Control::kFreeTerminal) setsid();
+  int streamFd = terminalFd;
+  if (device[0] != '\0') {
+    int opened = open(device, O_RDWR | O_NOCTTY);
+    if (opened >= 0) streamFd = opened;
+  }
+  if (control != Control::kFreeTerminal || ioctl(streamFd, TIOCSCTTY, 0) != 0) {
+    ExecShell(shellPath, streamFd, control == Control::kDoorsTerminal);
+  }
+  for (int sig : {SIGINT, SIGQUIT, SIGHUP}) signal(sig, SIG_IGN);
+  pid_t shell = fork();
+  if (shell == 0) ExecShell(shellPath, streamFd, true);
+  int status = 0;
+  while (shell > 0 && waitpid(shell, &status, 0) < 0 && errno == EINTR) {
+  }
+  ioctl(streamFd, TIOCNOTTY);
+  if (shell < 0) _exit(127);
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
 // An interactive shell may have taken the terminal's foreground for its own jobs.
 void TakeTerminalBack(int terminalFd) {
   if (terminalFd < 0 || !isatty(terminalFd)) return;
   if (tcgetsid(terminalFd) != getsid(0)) return;
   if (tcgetpgrp(terminalFd) == getpgrp()) return;
-  struct sigaction ignore = {};
-  struct sigaction previous = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGTTOU, &ignore, &previous);
-  tcsetpgrp(terminalFd, getpgrp());
-  sigaction(SIGTTOU, &previous, nullptr);
+  TakeForeground(terminalFd);
 }
 
 std::string ShellPath(const Door& door) {
@@ -80,10 +124,13 @@ int RunShellOn(const char* shellPath, int terminalFd) {
 
   std::array<char, 256> device{};
   if (terminalFd < 0 || ttyname_r(terminalFd, device.data(), device.size()) != 0) device[0] = '\0';
+  Control control = ControlFor(terminalFd);
   int status = -1;
   pid_t child = fork();
-  if (child == 0) ExecShellChild(shellPath, terminalFd, device.data());
+  if (child == 0) RunShellChild(shellPath, terminalFd, device.data(), control);
   if (child > 0) {
+    // Also from this side, so the group exists whichever process runs first.
+    if (control == Control::kDoorsTerminal) setpgid(child, child);
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     TakeTerminalBack(terminalFd);

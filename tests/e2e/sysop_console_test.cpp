@@ -247,6 +247,39 @@ TEST_F(SysopConsole, ShellRunsOnTheSysopsTerminalAndTheHalfTypedAnswerSurvives) 
   EXPECT_TRUE(door.Expect("PICTURE TWELVE")) << door.SinceMark();
 }
 
+TEST_F(SysopConsole, TheShellGetsJobControlAndTheDoorTakesTheTerminalBack) {
+  WriteSlots(3);
+  DoorProcess door(Options());
+  ASSERT_TRUE(ReachMenu(door, sysop_));
+
+  sysop_.Type(keys::kF5);
+  ASSERT_TRUE(door.Expect("Sysop has exited to DOS ...")) << door.SinceMark();
+  ASSERT_TRUE(sysop_.WaitUntil([&] { return sysop_.ModesAsOriginal(); }));
+  // Fields 5 and 8 of /proc/PID/stat: the shell's process group and the terminal's
+  // foreground group. A stopped job is listed and brought back to the front.
+  sysop_.Type("read -r p c s pp g ss t f rest < /proc/$$/stat; [ $g = $f ] && [ $g = $$ ] && "
+              "echo front-$((20+1))\r");
+  EXPECT_TRUE(sysop_.WaitForText("front-21")) << sysop_.Screen();
+  sysop_.Type("set -m; sleep 1 & kill -STOP $!; sleep 0.2; jobs; fg %1 && echo jobs-$((40+2))\r");
+  EXPECT_TRUE(sysop_.WaitForText("jobs-42")) << sysop_.Screen();
+  EXPECT_TRUE(sysop_.WaitForText("Stopped")) << sysop_.Screen();
+  for (const char* complaint : {"job control", "process group", "access tty"}) {
+    EXPECT_EQ(sysop_.Screen().find(complaint), std::string::npos) << sysop_.Screen();
+  }
+  sysop_.Type("exit\r");
+
+  ASSERT_TRUE(door.Expect("I'm back. Thanks for waiting!")) << door.SinceMark() << sysop_.Screen();
+  ASSERT_TRUE(door.Expect("Press")) << door.SinceMark();
+  EXPECT_FALSE(sysop_.ModesAsOriginal());
+  door.Send("\r");
+  EXPECT_TRUE(sysop_.WaitForText("Your Choice?", 1, 23)) << sysop_.Screen();
+  EXPECT_EQ(StatusAreaFault(sysop_), "") << sysop_.Screen();
+  // The sysop's keys still reach the door.
+  sysop_.Type(keys::kF9);
+  EXPECT_TRUE(sysop_.WaitUntil([&] { return sysop_.Row(25).find("HOME=Help") == std::string::npos; }))
+      << sysop_.Screen();
+}
+
 TEST_F(SysopConsole, F9TurnsTheLocalDisplayOffAndBackOn) {
   WriteSlots(3);
   DoorProcess door(Options());
