@@ -1,6 +1,8 @@
 #include "export/picture_render.h"
 
 #include <ansilove.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +21,25 @@ constexpr int kMaxColumns = 1000;
 // SAUCE letter spacing (flag bits 1-2): 2 asks for the 9-pixel VGA font.
 constexpr uint8_t kNinePixelSpacing = 2;
 
+// A caller's picture may ask for an enormous canvas; the child gets bounded time and memory.
+constexpr rlim_t kRenderSeconds = 30;
+constexpr rlim_t kRenderBytes = rlim_t{2} << 30;
+
+void LimitChild() {
+  // The renderer's own complaints would garble the tool's one-line messages.
+  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0) ::dup2(null, STDERR_FILENO);
+  struct rlimit cpu {kRenderSeconds, kRenderSeconds};
+  ::setrlimit(RLIMIT_CPU, &cpu);
+#ifndef __SANITIZE_ADDRESS__
+  // (AddressSanitizer reserves far more address space than this for itself.)
+  struct rlimit memory {kRenderBytes, kRenderBytes};
+  ::setrlimit(RLIMIT_AS, &memory);
+#endif
+}
+
 [[noreturn]] void RenderInChild(std::string_view bytes, const std::string& temp) {
+  LimitChild();
   SauceScan scan = ScanSauce(bytes);
   struct ansilove_ctx ctx;
   struct ansilove_options options;

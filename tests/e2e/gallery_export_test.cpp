@@ -170,6 +170,21 @@ TEST_F(GalleryExportTest, PageAndPicturesThenOnlyTheChangedPictureAgain) {
   }
 }
 
+TEST_F(GalleryExportTest, APictureTheRendererRefusesCostsOnlyItsImage) {
+  // A canvas two thousand million lines high.
+  WriteAll(gallery() / "3", "\x1b[2000000000;1HX");
+  ToolResult exported = RunGalleryTool(gallery(), {"export", web().string()});
+  EXPECT_EQ(exported.code, 1);
+  EXPECT_EQ(exported.err, "muralmaker-gallery: export: 1 pictures could not be drawn and are "
+                          "listed without an image\n");
+  std::string page = ReadAll(web() / "index.html");
+  EXPECT_EQ(ImageSources(page).size(), 5u);
+  std::size_t slot = page.find("id=\"slot-3\"");
+  ASSERT_NE(slot, std::string::npos);
+  EXPECT_NE(page.find("No picture.", slot), std::string::npos);
+  EXPECT_LT(page.find("No picture.", slot), page.find("id=\"slot-4\""));
+}
+
 TEST_F(GalleryExportTest, ChromiumShowsEveryImage) {
   ASSERT_TRUE(std::filesystem::exists(kChromium)) << "chromium missing: run scripts/install-deps";
   ToolResult exported = RunGalleryTool(gallery(), {"export", web().string()});

@@ -87,9 +87,9 @@ TEST(GalleryToolKillTest, KilledRemovalIsFinishedOrNeverBegun) {
     if (HasFatalFailure()) return;
   }
   std::printf("[ figures ] gallery tool: %d removals killed at random moments (%lld us runs): "
-              "%d cut inside the journalled part and finished by the next door, %d done, %d not "
-              "begun; every picture under its record\n",
-              kills, static_cast<long long>(runMicros), journalled, completed, untouched);
+              "%d completed (%d of them cut inside the journalled part and finished by the next "
+              "door), %d not begun; every picture under its record\n",
+              kills, static_cast<long long>(runMicros), completed, journalled, untouched);
 }
 
 }  // namespace
