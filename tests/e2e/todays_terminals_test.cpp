@@ -196,9 +196,15 @@ TEST_F(TodaysTerminals, KeySequencesNeverBecomeTextAndDeleteErases) {
   ASSERT_TRUE(EnterMainMenu(door));
   // The picture question: "[A" and the like would make the answer no number.
   door.Send("C");
-  ASSERT_TRUE(Step(door, "Choose a number to view ", Keys({kUp, kF1, "2", kPageUp, kLinuxF1, "\r"})));
+  // CR LF is one Enter: the line feed does not pass the wait after the picture.
+  ASSERT_TRUE(
+      Step(door, "Choose a number to view ", Keys({kUp, kF1, "2", kPageUp, kLinuxF1, "\r\n"})));
   ASSERT_TRUE(Step(door, "AFTER-THE-CLEAR", ""));
-  ASSERT_TRUE(Step(door, "Press (", "\r"));
+  ASSERT_TRUE(Step(door, "Press (", ""));
+  door.Drain(300);
+  EXPECT_EQ(door.SinceMark().find("Your Choice? "), std::string::npos);
+  // A line feed alone, as raw socket clients send it, is Enter.
+  door.Send("\n");
   // The upload name: an arrow in the middle of "pic.ans" is no part of it.
   ASSERT_TRUE(Step(door, "Your Choice? ", "U"));
   ASSERT_TRUE(Step(door, "to upload?  ", Keys({"pic", kLeft, ".ans", kF5, "\r"})));
