@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/board_call.h"
 #include "e2e/pty_door.h"
@@ -36,6 +39,48 @@ TEST(LocalMode, TerminalModesComeBackWhenTheDoorIsTerminated) {
   ASSERT_TRUE(terminal.Expect("Press"));
   kill(terminal.pid(), SIGTERM);
   EXPECT_NE(terminal.WaitExit(), -1);
+  ExpectSameModes(terminal.Modes(), terminal.ModesBefore());
+}
+
+// Fields 5 and 8 of /proc/PID/stat: the process group and its terminal's foreground group.
+std::pair<std::string, std::string> GroupAndForeground(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string field;
+  std::vector<std::string> fields;
+  while (stat >> field) fields.push_back(field);
+  if (fields.size() < 8) return {};
+  return {fields[4], fields[7]};
+}
+
+// On the door's own controlling terminal the shell's group is put in front, and the door's
+// group is put back when it ends.
+TEST(LocalMode, TheShellTakesTheTerminalsForegroundAndGivesItBack) {
+  TempDir dir;
+  PtyDoor terminal(dir.path(), {"LOCAL"});
+  ASSERT_TRUE(terminal.Expect("Press"));
+  terminal.Send("\r");
+  ASSERT_TRUE(terminal.Expect("Do you need help"));
+  terminal.Send("N");
+  ASSERT_TRUE(terminal.Expect("Your Choice?"));
+  auto door = GroupAndForeground(terminal.pid());
+  ASSERT_EQ(door.first, door.second);
+
+  terminal.Send("\x1b[15~");  // F5
+  ASSERT_TRUE(terminal.Expect("Sysop has exited to DOS"));
+  // The shell's keys wait until the door has given the terminal back its ordinary modes.
+  for (int tries = 0; tries < 500 && !(terminal.Modes().c_lflag & ICANON); ++tries) usleep(10000);
+  terminal.Send("read -r p c s pp g ss t f rest < /proc/$$/stat; [ $g = $f ] && [ $g = $$ ] && "
+                "echo front-$((20+1))\r");
+  EXPECT_TRUE(terminal.Expect("front-21")) << terminal.Output();
+  EXPECT_EQ(terminal.Output().find("job control"), std::string::npos) << terminal.Output();
+  terminal.Send("exit\r");
+  ASSERT_TRUE(terminal.Expect("I'm back. Thanks for waiting!")) << terminal.Output();
+  EXPECT_EQ(GroupAndForeground(terminal.pid()), door);
+  EXPECT_EQ(terminal.Modes().c_lflag & (ICANON | ECHO), 0U);  // raw again
+  terminal.Send("\r");
+  ASSERT_TRUE(terminal.Expect("Your Choice?"));
+  terminal.Send("Q");
+  EXPECT_EQ(terminal.WaitExit(), 0);
   ExpectSameModes(terminal.Modes(), terminal.ModesBefore());
 }
 

@@ -310,10 +310,11 @@ TEST_F(TelnetCall, LauncherLogsEachCallAndTheDoorGetsOnlyTheCallersDescriptors) 
   EXPECT_EQ(launcher.Stop(), 0);
 
   const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )";
+  // The silent caller is on node 1 again, or on 2 while the first call is still being reaped.
   const std::vector<std::string> expected = {
       stamp + R"(node 1 from 127\.0\.0\.1: "Ann Lee" started)",
       stamp + R"(node 1 from 127\.0\.0\.1: "Ann Lee" ended after \d+ s, the door exited with code 0)",
-      stamp + R"(node 1 from 127\.0\.0\.1: ended after \d+ s, no name given within 1 s)",
+      stamp + R"(node \d from 127\.0\.0\.1: ended after \d+ s, no name given within 1 s)",
   };
   std::string log = launcher.Log();
   std::vector<std::string> callLines;
