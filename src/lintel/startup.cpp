@@ -188,6 +188,13 @@ void DoorStartup(Door& door, const std::string& commandLineTail) {
   try {
     StartDoor(door, commandLineTail, step);
   } catch (const DoorExit&) {
+    // The ends start-up chooses itself, told on the local screen only.
+    if (door.state.CommandLine.empty()) {
+      door.startupFailure = "no configuration file named on the command line";
+    } else if (step.what == "drop file" && DropFileKindForPath(step.dosPath) == kDropNone) {
+      door.startupFailure = step.what + " \"" + step.configured +
+                            "\": not a drop file the door reads (its name says which kind)";
+    }
     throw;
   } catch (...) {
     NoteStartupFailure(door, step);

@@ -80,6 +80,27 @@ TEST_F(StartupFailure, EachNamesTheFileAndTheReasonInTheLogAndOnStandardError) {
   }
 }
 
+// Ends the start-up chooses itself log no error, but the sysop still hears why.
+TEST_F(StartupFailure, EndsWithoutAnErrorLineStillSayWhyOnStandardError) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string told;
+  };
+  const std::vector<Case> cases = {
+      {{}, "muralmaker: no configuration file named on the command line\n"},
+      {{ConfigNaming(board_.path(), "C:\\BBS\\CHAIN.TXT").string(), "/FD"},
+       "muralmaker: drop file \"C:\\BBS\\CHAIN.TXT\": not a drop file the door reads (its name "
+       "says which kind)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    DoorProcess door({.args = c.args, .cwd = gallery_.path()});
+    EXPECT_EQ(door.WaitExit(30000), 0);
+    EXPECT_EQ(door.StderrText(), c.told);
+    EXPECT_FALSE(fs::exists(gallery_ / "LINTEL.ERR"));
+  }
+}
+
 TEST_F(StartupFailure, AGalleryFolderThatCannotBeUsedEndsTheDoorWithAnError) {
   fs::path config = WriteBoardFiles(board_.path(), "door.sys", RemoteDoorSysLines());
   fs::path missing = gallery_ / "gone";
