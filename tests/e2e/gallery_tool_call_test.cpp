@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_fixtures.h"
+#include "e2e/pty_door.h"
 #include "e2e/sysop_terminal.h"
 #include "support/build_paths.h"
 #include "support/gallery_builder.h"
 #include "support/gallery_tool_run.h"
+#include "mural/gallery_items.h"
+#include "mural/password.h"
 #include "support/temp_dir.h"
 
 namespace mm::test {
@@ -121,6 +124,20 @@ TEST_F(GalleryToolCallTest, VotesResetByTheToolCountAgainAtTheDoor) {
   ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_EQ(ReadAll(gallery() / "voters.dat"), "\"Ada Lovelace\"\r\n");
+}
+
+TEST_F(GalleryToolCallTest, PasswordTypedAtATerminalIsNotEchoedAndTheModesComeBack) {
+  PtyDoor tool(gallery(), {"--dir", gallery().string(), "password", "2"}, true,
+               GalleryToolBinary());
+  ASSERT_TRUE(tool.Expect("Password: "));
+  tool.Send("Hidden77\r");
+  ASSERT_TRUE(tool.Expect("slot 2 has its new password"));
+  EXPECT_EQ(tool.WaitExit(), 0);
+  EXPECT_EQ(tool.Output().find("Hidden77"), std::string::npos) << tool.Output();
+  ExpectSameModes(tool.Modes(), tool.ModesBefore());
+  auto records = ParseGalleryRecords(ReadAll(gallery() / "mural.dat"));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_TRUE(PasswordMatches(records[1].password, "Hidden77"));
 }
 
 TEST_F(GalleryToolCallTest, HelpAndFailuresAreOneLineAndExitOne) {

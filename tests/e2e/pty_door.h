@@ -23,7 +23,7 @@ namespace mm::test {
 class PtyDoor {
  public:
   PtyDoor(const std::filesystem::path& dir, std::vector<std::string> args,
-          bool errorsOnTerminal = false) {
+          bool errorsOnTerminal = false, std::string program = mm::test::DoorBinary()) {
     winsize size{25, 80, 0, 0};
     int slave = -1;
     if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
@@ -38,7 +38,7 @@ class PtyDoor {
       dup2(errorsOnTerminal ? slave : null, 2);
       for (int fd = 3; fd < 1024; ++fd) close(fd);
       if (chdir(dir.c_str()) != 0) _exit(126);
-      args.insert(args.begin(), mm::test::DoorBinary());
+      args.insert(args.begin(), program);
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -46,7 +46,7 @@ class PtyDoor {
       char term[] = "TERM=xterm";
       char home[] = "HOME=/tmp";
       char* envp[] = {path, term, home, nullptr};
-      execve(mm::test::DoorBinary(), argv.data(), envp);
+      execve(program.c_str(), argv.data(), envp);
       _exit(127);
     }
     close(slave);

@@ -173,6 +173,7 @@ TEST(GalleryToolCommandsTest, RefusesBadArgumentsAndNamesWithoutChangingAnything
   };
   const Refusal refusals[] = {
       {{"frobnicate"}, "unknown command \"frobnicate\""},
+      {{}, "no command given"},
       {{"remove"}, "wrong number of arguments"},
       {{"remove", "0"}, "not a slot number"},
       {{"--dir", "/nonexistent/gallery", "list"}, "no such folder"},

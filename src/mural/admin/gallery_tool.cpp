@@ -66,9 +66,13 @@ int RunGalleryTool(const std::vector<std::string>& args, ToolContext& context,
       rest.push_back(args[i]);
     }
   }
+  if (rest.empty() && help) {
+    ShowToolHelp(context.out, commands);
+    return 0;
+  }
   if (rest.empty()) {
-    ShowToolHelp(help ? context.out : context.err, commands);
-    return help ? 0 : 1;
+    context.err << kProgram << ": no command given (see --help)\n";
+    return 1;
   }
   auto command = std::find_if(commands.begin(), commands.end(),
                               [&](const ToolCommand& each) { return each.name == rest[0]; });

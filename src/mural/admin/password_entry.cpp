@@ -17,7 +17,7 @@ struct termios gSavedModes;
 int gTerminalFd = -1;
 
 void RestoreAndReraise(int signal) {
-  if (gTerminalFd >= 0) ::tcsetattr(gTerminalFd, TCSAFLUSH, &gSavedModes);
+  if (gTerminalFd >= 0) ::tcsetattr(gTerminalFd, TCSANOW, &gSavedModes);
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -39,8 +39,10 @@ std::string ReadLine(int fd) {
 
 std::string ReadSysopPassword(int fd, int promptFd) {
   if (!::isatty(fd)) return ReadLine(fd);
-  WriteFully(promptFd, "Password: ");
-  if (::tcgetattr(fd, &gSavedModes) != 0) return ReadLine(fd);
+  if (::tcgetattr(fd, &gSavedModes) != 0) {
+    WriteFully(promptFd, "Password: ");
+    return ReadLine(fd);
+  }
   gTerminalFd = fd;
   struct sigaction restore {}, oldInt {}, oldTerm {}, oldHup {};
   restore.sa_handler = RestoreAndReraise;
@@ -50,9 +52,11 @@ std::string ReadSysopPassword(int fd, int promptFd) {
   struct termios quiet = gSavedModes;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   quiet.c_lflag |= ECHONL;
+  // Echo goes off before the prompt shows, so nothing typed after it is echoed or lost.
   ::tcsetattr(fd, TCSAFLUSH, &quiet);
+  WriteFully(promptFd, "Password: ");
   std::string line = ReadLine(fd);
-  ::tcsetattr(fd, TCSAFLUSH, &gSavedModes);
+  ::tcsetattr(fd, TCSANOW, &gSavedModes);
   gTerminalFd = -1;
   ::sigaction(SIGINT, &oldInt, nullptr);
   ::sigaction(SIGTERM, &oldTerm, nullptr);
