@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/board_call.h"
+#include "e2e/call_clock.h"
 #include "e2e/e2e_fixtures.h"
 #include "e2e/line_relay.h"
 #include "support/door_process.h"
@@ -364,6 +365,106 @@ TEST_F(TelnetCall, HangUpOnAHandedOverSocketEndsTheDoorWithExitZero) {
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_EQ(ReadFileBytes(gallery_ / "node/door32.sys"), door32);
   EXPECT_FALSE(fs::exists(gallery_ / "LINTEL.ERR"));
+}
+
+// A TCP connection on loopback as a board hands it over: the caller's end, with a small
+// receive window, and the door's end.
+struct HandedOverConnection {
+  int caller = -1;
+  int door = -1;
+};
+
+HandedOverConnection ConnectOnLoopback() {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  listen(listener, 1);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  HandedOverConnection connection;
+  connection.caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int small = 4096;
+  setsockopt(connection.caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  connect(connection.caller, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  connection.door = accept(listener, nullptr, nullptr);  // inherited: no close-on-exec
+  setsockopt(connection.door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  close(listener);
+  return connection;
+}
+
+class HandedOverSocketCall : public TelnetCall {
+ protected:
+  // The door started by a DOOR32.SYS board on `connection` with `minutesLeft`.
+  DoorProcessOptions Door32Start(const HandedOverConnection& connection, int minutesLeft) {
+    std::string door32 = "2\r\n" + std::to_string(connection.door) +
+                         "\r\n38400\r\nTest BBS\r\n7\r\nJoe Sample\r\nJoeS\r\n50\r\n" +
+                         std::to_string(minutesLeft) + "\r\n1\r\n2\r\n";
+    WriteBytesTo(gallery_ / "node/door32.sys", door32);
+    WriteDoorConfig(gallery_.path(), "NODE\\DOOR32.SYS");
+    return {.args = {"door.cfg"}, .cwd = gallery_.path(), .inheritFds = {connection.door}};
+  }
+  std::vector<std::string> UploadDirectories() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(gallery_.path())) {
+      if (entry.is_directory() && entry.path().filename() != "node") {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    return names;
+  }
+};
+
+// A telnet caller who stops reading with a small receive window is gone after a minute
+// (six seconds on a clock ten times as fast), and the door ends in order.
+TEST_F(HandedOverSocketCall, ACallerWhoStopsReadingIsTreatedAsGone) {
+  std::string animation;
+  for (int frame = 0; frame < 80000; ++frame) {
+    animation += "\x1b[1;1H\x1b[1;3" + std::to_string(frame % 8) + "mX";
+  }
+  WriteGallery(gallery_.path(), {{"Sunset", "sun1", "3", animation + "\r\n"}});
+  HandedOverConnection connection = ConnectOnLoopback();
+  DoorProcessOptions options = TenTimesFaster(Door32Start(connection, 60));
+  options.env["MURAL_UPLOAD_LIMIT"] = std::to_string(2 * 1024 * 1024);
+  DoorProcess door(options);
+  close(connection.door);
+  TelnetCaller caller(connection.caller, true);
+  ASSERT_EQ(caller.ReachMenu(), "");
+  caller.Send("C");
+  ASSERT_TRUE(caller.Expect("Choose a number to view"));
+  caller.Send("1\r");
+  ASSERT_TRUE(EndsUnread(door.pid(), 20000)) << "still blocked on the full connection";
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_FALSE(fs::exists(gallery_ / "LINTEL.ERR"));
+}
+
+// The time limit striking in the middle of an upload on a handed-over socket: the
+// receiver is stopped first, nothing is kept, and the door ends with exit code 0.
+TEST_F(HandedOverSocketCall, TheTimeLimitStrikingMidUploadEndsTheCallInOrder) {
+  TempDir outbox;
+  WriteBytesTo(outbox / "long.ans", std::string(4 * 1024 * 1024, 'x'));
+  std::string galleryBefore = ReadFileBytes(gallery_ / "mural.dat");
+  HandedOverConnection connection = ConnectOnLoopback();
+  DoorProcessOptions options = TenSecondsBeforeAMinute(Door32Start(connection, 2));
+  options.env["MURAL_UPLOAD_LIMIT"] = std::to_string(8 * 1024 * 1024);
+  DoorProcess door(options);
+  close(connection.door);
+  TelnetCaller caller(connection.caller, true);
+  ASSERT_EQ(caller.ReachMenu(), "");
+  caller.Send("U");
+  ASSERT_TRUE(caller.Expect("to upload?  "));
+  caller.Send("long\r");
+  ASSERT_TRUE(caller.Expect("Choose a protocol "));
+  caller.Send("Z\r");
+  ASSERT_TRUE(caller.Expect("START TRANSFER NOW"));
+  auto started = SteadyClock::now();
+  caller.RunSender(SlowSender(outbox / "long.ans"));
+  EXPECT_EQ(door.WaitExit(), 0) << door.StderrText();
+  EXPECT_LT(SteadyClock::now() - started, std::chrono::seconds(15)) << "ended by the time limit";
+  EXPECT_TRUE(UploadDirectories().empty());
+  EXPECT_EQ(ReadFileBytes(gallery_ / "mural.dat"), galleryBefore);
+  EXPECT_FALSE(fs::exists(gallery_ / "2"));
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
-// The caller's line under attack during uploads, through the real door on its standard
-// input and output: the sender's file mode, the time limit striking mid-upload, a board
-// stopping the door with a signal, a sender that never starts or is cancelled, and a batch
-// far over the upload limit.
+// The caller's line under attack, through the real door on its standard input and output:
+// the sender's file mode, the time limit striking mid-upload, a board stopping the door
+// with a signal, a sender that never starts or is cancelled, a batch far over the upload
+// limit, and a caller who stops reading.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "e2e/call_clock.h"
 #include "e2e/e2e_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -25,30 +25,6 @@ mode_t ProcessUmask() {
   mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
-}
-
-// A sender whose bytes reach the door slowly (about 200 KB/s), so a transfer of a few
-// megabytes is still running many seconds later. It ends with sz.
-std::vector<std::string> SlowSender(const fs::path& file) {
-  return {"sh", "-c",
-          "sz -q \"$0\" | { while :; do"
-          "  n=$(dd bs=4096 count=1 iflag=fullblock 2>&1 >&3 | head -n 1);"
-          "  case \"$n\" in 0+0*) exit ;; esac; sleep 0.02;"
-          " done; } 3>&1",
-          file.string()};
-}
-
-// The door with its clock started ten seconds before a minute ends, so a call with two
-// minutes left runs out of time ten seconds in. (The receiver it starts keeps real-time
-// waits, which a faster clock would upset.) The sanitizers' runtime must not insist on
-// coming first.
-DoorProcessOptions TenSecondsBeforeAMinute(DoorProcessOptions options) {
-  options.env["LD_PRELOAD"] = "/usr/$LIB/faketime/libfaketime.so.1";
-  options.env["FAKETIME"] = "@2026-12-01 10:00:50";
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.env["ASAN_OPTIONS"] =
-      std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
-  return options;
 }
 
 class TransferLineTest : public ::testing::Test {
@@ -153,6 +129,31 @@ TEST_F(TransferLineTest, TheTimeLimitStrikingMidUploadEndsTheCallInOrder) {
   auto written = ReadDosLines(dir_ / "board" / "door.sys");
   ASSERT_EQ(written.size(), 52u);
   EXPECT_LT(std::stoi(written[18]), 2) << "the transfer's minutes are charged";
+}
+
+// A caller who stops reading while a large picture is on its way is gone after a minute:
+// the door does not stay blocked on the full line.
+TEST_F(TransferLineTest, ACallerWhoStopsReadingIsTreatedAsGone) {
+  // An animation: a megabyte drawn over one spot, so no page ends and no pause comes.
+  std::string animation;
+  for (int frame = 0; frame < 80000; ++frame) {
+    animation += "\x1b[1;1H\x1b[1;3" + std::to_string(frame % 8) + "mX";
+  }
+  WriteGallery(gallery(), {{"Sunset", "sun", "2", animation + "\r\n"}});
+  DoorProcessOptions options = TenTimesFaster(Start());
+  options.env["MURAL_UPLOAD_LIMIT"] = std::to_string(2 * 1024 * 1024);
+  DoorProcess door(options);
+  ASSERT_TRUE(EnterMainMenu(door));
+  door.Send("C");
+  ASSERT_TRUE(Step(door, "Choose a number to view ", "1\r"));
+  auto stopped = SteadyClock::now();
+  // Sixty seconds on the door's clock are six here; the line's buffers hold far less.
+  ASSERT_TRUE(EndsUnread(door.pid(), 20000)) << "still blocked on the full line";
+  EXPECT_GE(SteadyClock::now() - stopped, std::chrono::seconds(5));
+  EXPECT_EQ(door.WaitExit(), 0);
+  auto written = ReadDosLines(dir_ / "board" / "door.sys");
+  ASSERT_EQ(written.size(), 52u);
+  EXPECT_EQ(written[16], "12-01-26") << "the drop file was written back";
 }
 
 // A board or service manager stopping the door ends the call as a hang-up does, wherever
