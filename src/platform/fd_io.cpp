@@ -38,7 +38,7 @@ int PollNow(int fd, short events) {
 
 }  // namespace
 
-bool ReadAvailable(int fd, std::string& out, std::size_t limit) {
+bool ReadAvailable(int fd, std::string& out, std::size_t limit, bool oneRead) {
   std::size_t taken = 0;
   while (taken < limit) {
     int ready = PollNow(fd, POLLIN);
@@ -52,6 +52,7 @@ bool ReadAvailable(int fd, std::string& out, std::size_t limit) {
     out.resize(before + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
     if (n > 0) {
       taken += static_cast<std::size_t>(n);
+      if (oneRead && static_cast<std::size_t>(n) < want) return true;
       continue;
     }
     if (n == 0) return false;

@@ -13,7 +13,9 @@ namespace mm {
 
 // Appends up to `limit` bytes that are already readable on `fd` to `out`; never blocks.
 // Returns false when the other end is gone: end of input, hang-up, reset, I/O error.
-bool ReadAvailable(int fd, std::string& out, std::size_t limit);
+// With `oneRead` it stops after a read that took less than it asked for, saving a poll
+// per call where the next call comes soon anyway (an end of input is then seen then).
+bool ReadAvailable(int fd, std::string& out, std::size_t limit, bool oneRead = false);
 
 // A caller who takes none of the door's output for this long is gone.
 inline constexpr int64_t kCallerStallMillis = 60000;

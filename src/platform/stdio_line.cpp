@@ -90,7 +90,7 @@ bool StdioLine::Receive(std::string& out) {
   out += arrived_;
   arrived_.clear();
   // Straight into the caller's string: a transfer's bytes are not copied twice.
-  if (!HungUp() && !ReadAvailable(inFd_, out, kArrivedLimit)) lost_ = true;
+  if (!HungUp() && !ReadAvailable(inFd_, out, kArrivedLimit, transferMode_)) lost_ = true;
   return out.size() > before || !lost_;
 }
 

@@ -25,6 +25,7 @@ class StdioLine final : public LineBackend {
   bool CarrierPresent() override;
   int ReadDescriptor() const override { return inFd_; }
   bool Inherited() const override { return true; }
+  void SetTransferMode(bool on) override { transferMode_ = on; }
   void Close() override;
 
  private:
@@ -43,6 +44,7 @@ class StdioLine final : public LineBackend {
   std::string arrived_;
   bool lost_ = false;
   bool closed_ = false;
+  bool transferMode_ = false;
 };
 
 // Standard input/output with the process's hang-up signals watched; null when either is not

@@ -34,7 +34,7 @@ bool TelnetLine::Receive(std::string& out) {
   arrived_.clear();
   if (!HungUp() && !closed_) {
     wire_.clear();
-    if (!ReadAvailable(fd_, wire_, kArrivedLimit)) lost_ = true;
+    if (!ReadAvailable(fd_, wire_, kArrivedLimit, transferMode_)) lost_ = true;
     decoder_.Decode(wire_, out);
   }
   return out.size() > before || !lost_;

@@ -25,7 +25,10 @@ class TelnetLine final : public LineBackend {
   bool CarrierPresent() override;
   int ReadDescriptor() const override { return fd_; }
   bool Inherited() const override { return true; }
-  void SetTransferMode(bool on) override { decoder_.SetTransferMode(on); }
+  void SetTransferMode(bool on) override {
+    decoder_.SetTransferMode(on);
+    transferMode_ = on;
+  }
   void Close() override;
 
  private:
@@ -40,6 +43,7 @@ class TelnetLine final : public LineBackend {
   std::string arrived_;
   bool lost_ = false;
   bool closed_ = false;
+  bool transferMode_ = false;
 };
 
 }  // namespace mm

@@ -9,18 +9,28 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 
 namespace mm {
 namespace {
 
+constexpr int kInputPipeBytes = 1024 * 1024;
+
+void CloseAll(std::initializer_list<int> fds) {
+  for (int fd : fds) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
 // Only async-signal-safe calls between fork and exec: everything is prepared before.
-bool PrepareChild(int channel, int directoryFd, int nullFd, int64_t sizeLimit, int keepFd) {
+bool PrepareChild(int in, int out, int directoryFd, int nullFd, int64_t sizeLimit, int keepFd) {
   ::setsid();
   // Descriptors below 3 would be overwritten by the redirections, so move them up first.
-  channel = ::fcntl(channel, F_DUPFD, 3);
+  in = ::fcntl(in, F_DUPFD, 3);
+  out = ::fcntl(out, F_DUPFD, 3);
   if (nullFd >= 0) nullFd = ::fcntl(nullFd, F_DUPFD, 3);
-  if (channel < 0 || nullFd < -1) return false;
-  if (::dup2(channel, STDIN_FILENO) < 0 || ::dup2(channel, STDOUT_FILENO) < 0) return false;
+  if (in < 0 || out < 0 || nullFd < -1) return false;
+  if (::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0) return false;
   if (nullFd >= 0 && ::dup2(nullFd, STDERR_FILENO) < 0) return false;
   if (::fchdir(directoryFd) != 0) return false;
   rlimit size{static_cast<rlim_t>(sizeLimit), static_cast<rlim_t>(sizeLimit)};
@@ -40,10 +50,10 @@ bool PrepareChild(int channel, int directoryFd, int nullFd, int64_t sizeLimit, i
   return true;
 }
 
-[[noreturn]] void RunChild(char* const* argv, int channel, int directoryFd, int nullFd,
+[[noreturn]] void RunChild(char* const* argv, int in, int out, int directoryFd, int nullFd,
                            int64_t sizeLimit, int reportFd) {
   reportFd = ::fcntl(reportFd, F_DUPFD_CLOEXEC, 3);
-  if (reportFd >= 0 && PrepareChild(channel, directoryFd, nullFd, sizeLimit, reportFd)) {
+  if (reportFd >= 0 && PrepareChild(in, out, directoryFd, nullFd, sizeLimit, reportFd)) {
     ::execvp(argv[0], argv);
   }
   int err = errno;
@@ -64,13 +74,13 @@ ReceiverProcess::ReceiverProcess(const ReceiverLaunch& launch) {
   for (const std::string& arg : launch.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  int pair[2];
-  int report[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
-  if (::pipe2(report, O_CLOEXEC) != 0) {
+  int toChild[2] = {-1, -1};
+  int fromChild[2] = {-1, -1};
+  int report[2] = {-1, -1};
+  if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0 ||
+      ::pipe2(report, O_CLOEXEC) != 0) {
     int err = errno;
-    ::close(pair[0]);
-    ::close(pair[1]);
+    CloseAll({toChild[0], toChild[1], fromChild[0], fromChild[1], report[0], report[1]});
     errno = err;
     return;
   }
@@ -82,18 +92,14 @@ ReceiverProcess::ReceiverProcess(const ReceiverLaunch& launch) {
     pid = ::fork();
     err = errno;
     if (pid == 0) {
-      ::close(pair[0]);
-      ::close(report[0]);
-      RunChild(argv.data(), pair[1], directoryFd, nullFd, launch.fileSizeLimit, report[1]);
+      CloseAll({toChild[1], fromChild[0], report[0]});
+      RunChild(argv.data(), toChild[0], fromChild[1], directoryFd, nullFd, launch.fileSizeLimit,
+               report[1]);
     }
   }
-  ::close(pair[1]);
-  ::close(report[1]);
-  if (directoryFd >= 0) ::close(directoryFd);
-  if (nullFd >= 0) ::close(nullFd);
+  CloseAll({toChild[0], fromChild[1], report[1], directoryFd, nullFd});
   if (pid < 0) {
-    ::close(pair[0]);
-    ::close(report[0]);
+    CloseAll({toChild[1], fromChild[0], report[0]});
     errno = err;
     return;
   }
@@ -105,15 +111,19 @@ ReceiverProcess::ReceiverProcess(const ReceiverLaunch& launch) {
   } while (got < 0 && errno == EINTR);
   ::close(report[0]);
   pid_ = pid;
-  channel_ = pair[0];
+  input_ = toChild[1];
+  output_ = fromChild[0];
   if (got == static_cast<ssize_t>(sizeof childErr)) {
     Wait();
-    ::close(channel_);
-    channel_ = -1;
+    CloseAll({input_, output_});
+    input_ = output_ = -1;
     errno = childErr;
     return;
   }
-  ::fcntl(channel_, F_SETFL, ::fcntl(channel_, F_GETFL) | O_NONBLOCK);
+  for (int fd : {input_, output_}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  // Room for a good run of the caller's bytes, so the relay hands them over in large
+  // pieces and the receiver never waits for it to be scheduled.
+  ::fcntl(input_, F_SETPIPE_SZ, kInputPipeBytes);
   pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
 }
 
@@ -122,8 +132,7 @@ ReceiverProcess::~ReceiverProcess() {
     Kill();
     Wait();
   }
-  if (channel_ >= 0) ::close(channel_);
-  if (pidFd_ >= 0) ::close(pidFd_);
+  CloseAll({input_, output_, pidFd_});
 }
 
 bool ReceiverProcess::Ended() const {

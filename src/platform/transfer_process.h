@@ -1,7 +1,8 @@
 #pragma once
 // The receiver as a child process: started directly (no shell) in its private directory,
-// with its standard input and output joined to one socket the door relays to the caller,
-// under a file-size limit. Killed and reaped when this object goes away.
+// with its standard input and output on pipes the door relays to the caller (lrzsz reads
+// a pipe in far larger pieces than a socket), under a file-size limit. Killed and reaped
+// when this object goes away.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -27,8 +28,9 @@ class ReceiverProcess {
   ~ReceiverProcess();
 
   bool Running() const { return pid_ > 0; }
-  // The door's end of the child's standard input and output (non-blocking).
-  int Channel() const { return channel_; }
+  // The door's ends of the child's standard input and output (non-blocking).
+  int Input() const { return input_; }
+  int Output() const { return output_; }
   // Becomes readable when the child has ended.
   int ExitDescriptor() const { return pidFd_; }
   // Whether the child has ended (it is not reaped yet).
@@ -39,7 +41,8 @@ class ReceiverProcess {
 
  private:
   pid_t pid_ = -1;
-  int channel_ = -1;
+  int input_ = -1;
+  int output_ = -1;
   int pidFd_ = -1;
 };
 

@@ -3,7 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +19,8 @@ constexpr int64_t kWatchIntervalMillis = 500;
 // Stop taking caller bytes while this many wait for the receiver.
 constexpr std::size_t kBacklogLimit = 256 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
-// The folder is looked at again after this many bytes went to the receiver.
-constexpr std::size_t kFolderCheckBytes = 64 * 1024;
+// The folder is looked at again after this many bytes went to the receiver, at most.
+constexpr std::size_t kFolderCheckBytes = 1024 * 1024;
 constexpr char kCancelKey = 0x18;
 constexpr int kCancelRun = 5;
 
@@ -67,26 +68,44 @@ class CancelWatch {
 };
 
 // Waits for the line, the receiver's output or its end. While bytes wait to go to the
-// receiver its writability matters too.
+// receiver its input's room matters too.
 void WaitForWork(int lineFd, const ReceiverProcess& receiver, bool channelOpen, bool backlog,
                  int timeoutMillis, Clock& clock) {
-  int channel = channelOpen ? receiver.Channel() : -1;
+  int output = channelOpen ? receiver.Output() : -1;
   if (!backlog) {
-    std::array<int, 3> fds{lineFd, channel, receiver.ExitDescriptor()};
+    std::array<int, 3> fds{lineFd, output, receiver.ExitDescriptor()};
     clock.WaitReadable(fds, timeoutMillis);
     return;
   }
-  std::array<pollfd, 3> polls{pollfd{channel, POLLIN | POLLOUT, 0}, pollfd{lineFd, POLLIN, 0},
+  std::array<pollfd, 4> polls{pollfd{receiver.Input(), POLLOUT, 0}, pollfd{output, POLLIN, 0},
+                              pollfd{lineFd, POLLIN, 0},
                               pollfd{receiver.ExitDescriptor(), POLLIN, 0}};
   if (::poll(polls.data(), polls.size(), timeoutMillis) < 0 && errno != EINTR) return;
 }
 
+// A write to a pipe whose reader has gone, without the SIGPIPE that would end the door.
+ssize_t WriteQuietly(int fd, const char* data, std::size_t size) {
+  sigset_t pipeSignal, before;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+  ssize_t written = ::write(fd, data, size);
+  if (written < 0 && errno == EPIPE) {
+    int err = errno;
+    timespec now{};
+    while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+    }
+    errno = err;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return written;
+}
+
 // Hands waiting caller bytes to the receiver without blocking. The count handed over.
-std::size_t FeedReceiver(int channel, Backlog& toReceiver) {
+std::size_t FeedReceiver(int input, Backlog& toReceiver) {
   std::size_t fed = 0;
   while (!toReceiver.Empty()) {
-    ssize_t sent =
-        ::send(channel, toReceiver.Data(), toReceiver.Size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t sent = WriteQuietly(input, toReceiver.Data(), toReceiver.Size());
     if (sent > 0) {
       toReceiver.Consume(static_cast<std::size_t>(sent));
       fed += static_cast<std::size_t>(sent);
@@ -103,9 +122,9 @@ std::size_t FeedReceiver(int channel, Backlog& toReceiver) {
 enum class Drain { kOpen, kClosed, kCarrierLost };
 
 // Passes what the receiver wrote to the caller.
-Drain DrainReceiver(int channel, LineBackend& line, std::array<char, kChunk>& buffer) {
+Drain DrainReceiver(int output, LineBackend& line, std::array<char, kChunk>& buffer) {
   for (;;) {
-    ssize_t got = ::recv(channel, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    ssize_t got = ::read(output, buffer.data(), buffer.size());
     if (got > 0) {
       if (!line.Send(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
         return Drain::kCarrierLost;
@@ -155,6 +174,9 @@ RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& 
   int64_t lastSenderByte = now;
   int64_t nextWatch = now;
   std::size_t sinceFolderCheck = 0;
+  // Often enough that the folder never holds much more than the limit.
+  const std::size_t folderCheckBytes = static_cast<std::size_t>(
+      std::clamp<int64_t>(limits.folderLimit / 4, 4096, kFolderCheckBytes));
   for (;;) {
     now = clock.MonotonicMillis();
     bool tick = now >= nextWatch;
@@ -178,12 +200,12 @@ RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& 
     }
     if (now - lastSenderByte >= limits.senderSilenceMillis) return RelayEnd::kSenderSilent;
     if (channelOpen) {
-      sinceFolderCheck += FeedReceiver(receiver.Channel(), toReceiver);
-      Drain drained = DrainReceiver(receiver.Channel(), line, buffer);
+      sinceFolderCheck += FeedReceiver(receiver.Input(), toReceiver);
+      Drain drained = DrainReceiver(receiver.Output(), line, buffer);
       if (drained == Drain::kCarrierLost) return RelayEnd::kCarrierLost;
       channelOpen = drained == Drain::kOpen;
     }
-    if (!limits.folder.empty() && (sinceFolderCheck >= kFolderCheckBytes || tick)) {
+    if (!limits.folder.empty() && (sinceFolderCheck >= folderCheckBytes || tick)) {
       sinceFolderCheck = 0;
       if (FolderBytes(limits.folder) > limits.folderLimit) return RelayEnd::kTooLarge;
     }

@@ -1,0 +1,123 @@
+// A 16 MB ZMODEM upload over pipes: sz straight to rz, and the same sz through the door's
+// relay (the caller line on pipes, the serial kit, the relay, rz on its socket). The relay
+// should cost next to nothing: compare the two times.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/serial_kit.h"
+#include "platform/stdio_line.h"
+#include "platform/transfer.h"
+#include "platform/transfer_command.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kUploadBytes = 16 << 20;
+constexpr const char* kCommand = "dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL";
+
+// A scratch folder holding the file to send and the folders to receive into.
+struct Scratch {
+  fs::path root;
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "mural-relay-bench-XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
+    fs::create_directory(root / "send");
+    std::mt19937 gen(16);
+    std::string bytes(kUploadBytes, '\0');
+    for (char& c : bytes) c = static_cast<char>(gen() & 0xFF);
+    std::ofstream(root / "send" / "sunset", std::ios::binary) << bytes;
+  }
+  ~Scratch() { fs::remove_all(root); }
+};
+
+const Scratch& Files() {
+  static Scratch scratch;
+  return scratch;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, int in, int out, const fs::path& dir) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+bool Succeeded(pid_t pid) {
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+void SzStraightToRz(benchmark::State& state) {
+  const Scratch& files = Files();
+  std::vector<std::string> receiver = mm::ReceiverArguments(kCommand)->argv;
+  for (auto _ : state) {
+    fs::path into = files.root / "straight";
+    fs::create_directory(into);
+    int toReceiver[2], toSender[2];
+    if (::pipe2(toReceiver, O_CLOEXEC) != 0 || ::pipe2(toSender, O_CLOEXEC) != 0) std::abort();
+    pid_t rz = Spawn(receiver, toReceiver[0], toSender[1], into);
+    pid_t sz = Spawn({"sz", "-q", "sunset"}, toSender[0], toReceiver[1], files.root / "send");
+    for (int fd : {toReceiver[0], toReceiver[1], toSender[0], toSender[1]}) ::close(fd);
+    if (!Succeeded(sz) || !Succeeded(rz)) state.SkipWithError("sz to rz failed");
+    fs::remove_all(into);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kUploadBytes));
+}
+
+void SzThroughTheRelay(benchmark::State& state) {
+  const Scratch& files = Files();
+  for (auto _ : state) {
+    int toDoor[2], toSender[2];
+    if (::pipe2(toDoor, O_CLOEXEC) != 0 || ::pipe2(toSender, O_CLOEXEC) != 0) std::abort();
+    if (std::getenv("BIGPIPE")) ::fcntl(toDoor[0], F_SETPIPE_SZ, 1 << 20);
+    pid_t sz = Spawn({"sz", "-q", "sunset"}, toSender[0], toDoor[1], files.root / "send");
+    // The board keeps the line open after the sender has finished, so the far ends stay.
+    mm::SerialKit kit([&](int, bool) {
+      return std::make_unique<mm::StdioLine>(toDoor[0], toSender[1], nullptr);
+    });
+    int16_t status = 0;
+    kit.PortOpen(1, status, 0, 0, 0, 0, 1);
+    mm::SystemClock clock;
+    mm::TransferRequest request{kCommand, files.root, int64_t{32} << 20, 600};
+    mm::TransferResult result = mm::ReceiveUpload(kit, clock, request, [] { return false; });
+    kit.PortClose();
+    for (int fd : {toDoor[0], toDoor[1], toSender[0], toSender[1]}) ::close(fd);
+    if (!Succeeded(sz) || result.outcome != mm::TransferOutcome::kReceived) {
+      state.SkipWithError(("the upload through the relay failed: " +
+                           std::to_string(static_cast<int>(result.outcome))).c_str());
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kUploadBytes));
+}
+
+BENCHMARK(SzStraightToRz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(SzThroughTheRelay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+
+}  // namespace
+
+BENCHMARK_MAIN();
