@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -94,7 +93,6 @@ void SzThroughTheRelay(benchmark::State& state) {
   for (auto _ : state) {
     int toDoor[2], toSender[2];
     if (::pipe2(toDoor, O_CLOEXEC) != 0 || ::pipe2(toSender, O_CLOEXEC) != 0) std::abort();
-    if (std::getenv("BIGPIPE")) ::fcntl(toDoor[0], F_SETPIPE_SZ, 1 << 20);
     pid_t sz = Spawn({"sz", "-q", "sunset"}, toSender[0], toDoor[1], files.root / "send");
     // The board keeps the line open after the sender has finished, so the far ends stay.
     mm::SerialKit kit([&](int, bool) {

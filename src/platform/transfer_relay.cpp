@@ -67,48 +67,67 @@ class CancelWatch {
   int run_ = 0;
 };
 
+// What the last wait found ready; all of it when the wait could not tell.
+struct Ready {
+  bool line = true, input = true, output = true;
+};
+
 // Waits for the line, the receiver's output or its end. While bytes wait to go to the
-// receiver its input's room matters too.
-void WaitForWork(int lineFd, const ReceiverProcess& receiver, bool channelOpen, bool backlog,
-                 int timeoutMillis, Clock& clock) {
+// receiver its input's room matters too, and the wait says what is ready.
+Ready WaitForWork(int lineFd, const ReceiverProcess& receiver, bool channelOpen, bool backlog,
+                  int timeoutMillis, Clock& clock) {
   int output = channelOpen ? receiver.Output() : -1;
   if (!backlog) {
     std::array<int, 3> fds{lineFd, output, receiver.ExitDescriptor()};
     clock.WaitReadable(fds, timeoutMillis);
-    return;
+    return {};
   }
   std::array<pollfd, 4> polls{pollfd{receiver.Input(), POLLOUT, 0}, pollfd{output, POLLIN, 0},
                               pollfd{lineFd, POLLIN, 0},
                               pollfd{receiver.ExitDescriptor(), POLLIN, 0}};
-  if (::poll(polls.data(), polls.size(), timeoutMillis) < 0 && errno != EINTR) return;
+  if (::poll(polls.data(), polls.size(), timeoutMillis) <= 0) return {};
+  return {polls[2].revents != 0, polls[0].revents != 0, polls[1].revents != 0};
 }
 
-// A write to a pipe whose reader has gone, without the SIGPIPE that would end the door.
-ssize_t WriteQuietly(int fd, const char* data, std::size_t size) {
-  sigset_t pipeSignal, before;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
-  ssize_t written = ::write(fd, data, size);
-  if (written < 0 && errno == EPIPE) {
-    int err = errno;
-    timespec now{};
-    while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
-    }
-    errno = err;
+// SIGPIPE held back while the relay writes to a receiver that may have gone; one that came
+// meanwhile is taken away, not delivered.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+    sigset_t pending;
+    sigpending(&pending);
+    pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
   }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return written;
-}
+  ~PipeSignalHeld() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (!pendingBefore_ && sigismember(&pending, SIGPIPE) == 1) {
+      timespec now{};
+      sigtimedwait(&pipe_, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+ private:
+  sigset_t pipe_{}, before_{};
+  bool pendingBefore_ = false;
+};
 
 // Hands waiting caller bytes to the receiver without blocking. The count handed over.
 std::size_t FeedReceiver(int input, Backlog& toReceiver) {
   std::size_t fed = 0;
   while (!toReceiver.Empty()) {
-    ssize_t sent = WriteQuietly(input, toReceiver.Data(), toReceiver.Size());
+    std::size_t size = toReceiver.Size();
+    ssize_t sent = ::write(input, toReceiver.Data(), size);
     if (sent > 0) {
       toReceiver.Consume(static_cast<std::size_t>(sent));
       fed += static_cast<std::size_t>(sent);
+      if (static_cast<std::size_t>(sent) < size) break;  // full: trying again only fails
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
@@ -163,6 +182,7 @@ RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& 
                        Clock& clock, const RelayLimits& limits,
                        const std::function<bool()>& callEnds) {
   static thread_local std::array<char, kChunk> buffer;
+  PipeSignalHeld pipeSignalHeld;
   Backlog toReceiver;
   toReceiver.Tail() = std::move(pending);
   CancelWatch cancel;
@@ -174,6 +194,7 @@ RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& 
   int64_t lastSenderByte = now;
   int64_t nextWatch = now;
   std::size_t sinceFolderCheck = 0;
+  Ready ready;
   // Often enough that the folder never holds much more than the limit.
   const std::size_t folderCheckBytes = static_cast<std::size_t>(
       std::clamp<int64_t>(limits.folderLimit / 4, 4096, kFolderCheckBytes));
@@ -188,7 +209,7 @@ RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& 
     int64_t left = limits.deadlineMillis - now;
     if (left <= 0) return RelayEnd::kTimedOut;
 
-    if (toReceiver.Size() < kBacklogLimit) {
+    if (toReceiver.Size() < kBacklogLimit && (ready.line || tick)) {
       std::string& tail = toReceiver.Tail();
       std::size_t before = tail.size();
       bool alive = line.Receive(tail);
@@ -199,8 +220,10 @@ RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& 
       if (!alive) return RelayEnd::kCarrierLost;
     }
     if (now - lastSenderByte >= limits.senderSilenceMillis) return RelayEnd::kSenderSilent;
-    if (channelOpen) {
+    if (channelOpen && ready.input) {
       sinceFolderCheck += FeedReceiver(receiver.Input(), toReceiver);
+    }
+    if (channelOpen && (ready.output || tick)) {
       Drain drained = DrainReceiver(receiver.Output(), line, buffer);
       if (drained == Drain::kCarrierLost) return RelayEnd::kCarrierLost;
       channelOpen = drained == Drain::kOpen;
@@ -214,8 +237,8 @@ RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& 
     int64_t wait = std::min({left, nextWatch - now, kWatchIntervalMillis});
     bool backlog = channelOpen && !toReceiver.Empty();
     int lineFd = toReceiver.Size() < kBacklogLimit ? line.ReadDescriptor() : -1;
-    WaitForWork(lineFd, receiver, channelOpen, backlog, static_cast<int>(std::max<int64_t>(wait, 0)),
-                clock);
+    ready = WaitForWork(lineFd, receiver, channelOpen, backlog,
+                        static_cast<int>(std::max<int64_t>(wait, 0)), clock);
   }
 }
 
