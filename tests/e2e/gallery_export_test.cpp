@@ -170,6 +170,22 @@ TEST_F(GalleryExportTest, PageAndPicturesThenOnlyTheChangedPictureAgain) {
   }
 }
 
+TEST_F(GalleryExportTest, TheWidthTheSauceRecordGivesIsHonoured) {
+  // A real record with its width changed to 132 columns, after a line that long.
+  std::string art = Art("bs-ansilove.ans");
+  std::string record = art.substr(art.size() - 128);
+  record[96] = static_cast<char>(132);
+  record[97] = 0;
+  WriteGallery(gallery(), {{"Wide", "pw", "0", std::string(132, 'W') + "\r\n\x1a" + record}});
+  ToolResult exported = RunGalleryTool(gallery(), {"export", web().string()});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  auto sources = ImageSources(ReadAll(web() / "index.html"));
+  ASSERT_EQ(sources.size(), 1u);
+  Pixels png = ReadPng(web() / sources[0]);
+  EXPECT_EQ(png.width, 132 * 8);
+  EXPECT_EQ(png.height, 16);
+}
+
 TEST_F(GalleryExportTest, APictureTheRendererRefusesCostsOnlyItsImage) {
   // A canvas two thousand million lines high.
   WriteAll(gallery() / "3", "\x1b[2000000000;1HX");
