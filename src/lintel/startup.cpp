@@ -126,8 +126,8 @@ std::string DescribeCallerLine(const Door& door) {
   }
   std::string device = UartDevicePath(door.env, s.ComPort);
   struct stat info {};
-  std::string reason = ::stat(device.c_str(), &info) == 0 ? "Device unavailable"
-                                                           : std::strerror(errno);
+  std::string reason =
+      ::stat(device.c_str(), &info) == 0 ? "Device unavailable" : std::strerror(errno);
   return "caller's line COM" + std::to_string(s.ComPort) + " (" + device + "): " + reason;
 }
 

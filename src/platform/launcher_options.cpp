@@ -22,8 +22,7 @@ std::filesystem::path DefaultDoor() {
 bool ParseNumber(const std::string& text, int lowest, int highest, int& number) {
   int value = 0;
   auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (err != std::errc() || end != text.data() + text.size() || value < lowest ||
-      value > highest) {
+  if (err != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) {
     return false;
   }
   number = value;

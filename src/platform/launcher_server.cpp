@@ -114,7 +114,13 @@ bool HandDescriptorsToDoor(int socket) {
   if (::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0) return false;
   if (::fcntl(STDERR_FILENO, F_GETFD) < 0 && ::dup2(null, STDERR_FILENO) < 0) return false;
   if (::dup2(moved, kDoorSocket) < 0) return false;
-  ::close_range(kDoorSocket + 1, ~0U, 0);
+  if (::close_range(kDoorSocket + 1, ~0U, 0) != 0) {
+    // Kernels before 5.9 lack close_range.
+    long most = ::sysconf(_SC_OPEN_MAX);
+    for (long fd = kDoorSocket + 1; fd < (most > 0 ? most : 1024); ++fd) {
+      ::close(static_cast<int>(fd));
+    }
+  }
   return true;
 }
 

@@ -69,8 +69,9 @@ TEST(LocalMode, TheShellTakesTheTerminalsForegroundAndGivesItBack) {
   ASSERT_TRUE(terminal.Expect("Sysop has exited to DOS"));
   // The shell's keys wait until the door has given the terminal back its ordinary modes.
   for (int tries = 0; tries < 500 && !(terminal.Modes().c_lflag & ICANON); ++tries) usleep(10000);
-  terminal.Send("read -r p c s pp g ss t f rest < /proc/$$/stat; [ $g = $f ] && [ $g = $$ ] && "
-                "echo front-$((20+1))\r");
+  terminal.Send(
+      "read -r p c s pp g ss t f rest < /proc/$$/stat; [ $g = $f ] && [ $g = $$ ] && "
+      "echo front-$((20+1))\r");
   EXPECT_TRUE(terminal.Expect("front-21")) << terminal.Output();
   EXPECT_EQ(terminal.Output().find("job control"), std::string::npos) << terminal.Output();
   terminal.Send("exit\r");

@@ -257,8 +257,9 @@ TEST_F(SysopConsole, TheShellGetsJobControlAndTheDoorTakesTheTerminalBack) {
   ASSERT_TRUE(sysop_.WaitUntil([&] { return sysop_.ModesAsOriginal(); }));
   // Fields 5 and 8 of /proc/PID/stat: the shell's process group and the terminal's
   // foreground group. A stopped job is listed and brought back to the front.
-  sysop_.Type("read -r p c s pp g ss t f rest < /proc/$$/stat; [ $g = $f ] && [ $g = $$ ] && "
-              "echo front-$((20+1))\r");
+  sysop_.Type(
+      "read -r p c s pp g ss t f rest < /proc/$$/stat; [ $g = $f ] && [ $g = $$ ] && "
+      "echo front-$((20+1))\r");
   EXPECT_TRUE(sysop_.WaitForText("front-21")) << sysop_.Screen();
   sysop_.Type("set -m; sleep 1 & kill -STOP $!; sleep 0.2; jobs; fg %1 && echo jobs-$((40+2))\r");
   EXPECT_TRUE(sysop_.WaitForText("jobs-42")) << sysop_.Screen();
@@ -276,8 +277,9 @@ TEST_F(SysopConsole, TheShellGetsJobControlAndTheDoorTakesTheTerminalBack) {
   EXPECT_EQ(StatusAreaFault(sysop_), "") << sysop_.Screen();
   // The sysop's keys still reach the door.
   sysop_.Type(keys::kF9);
-  EXPECT_TRUE(sysop_.WaitUntil([&] { return sysop_.Row(25).find("HOME=Help") == std::string::npos; }))
-      << sysop_.Screen();
+  EXPECT_TRUE(sysop_.WaitUntil([&] {
+    return sysop_.Row(25).find("HOME=Help") == std::string::npos;
+  })) << sysop_.Screen();
 }
 
 TEST_F(SysopConsole, F9TurnsTheLocalDisplayOffAndBackOn) {

@@ -12,9 +12,9 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,10 +22,10 @@
 #include "e2e/call_clock.h"
 #include "e2e/e2e_fixtures.h"
 #include "e2e/line_relay.h"
+#include "support/build_paths.h"
 #include "support/door_process.h"
 #include "support/launcher_process.h"
 #include "support/temp_dir.h"
-#include "support/build_paths.h"
 
 namespace mm::test {
 namespace {
@@ -314,7 +314,8 @@ TEST_F(TelnetCall, LauncherLogsEachCallAndTheDoorGetsOnlyTheCallersDescriptors) 
   // The silent caller is on node 1 again, or on 2 while the first call is still being reaped.
   const std::vector<std::string> expected = {
       stamp + R"(node 1 from 127\.0\.0\.1: "Ann Lee" started)",
-      stamp + R"(node 1 from 127\.0\.0\.1: "Ann Lee" ended after \d+ s, the door exited with code 0)",
+      stamp +
+          R"(node 1 from 127\.0\.0\.1: "Ann Lee" ended after \d+ s, the door exited with code 0)",
       stamp + R"(node \d from 127\.0\.0\.1: ended after \d+ s, no name given within 1 s)",
   };
   std::string log = launcher.Log();

@@ -77,10 +77,15 @@ std::vector<std::string> ReadLines(const fs::path& path) {
 TEST(LauncherOptionsTest, ReadsEachOptionAndRefusesBadOnes) {
   test::TempDir gallery;
   std::string error;
-  std::vector<std::string> args = {"--port",    "4000",      "--bind",
-                                   "127.0.0.2", "--gallery", gallery.path().string(),
-                                   "--door",    "/opt/door", "--max-calls", "8",
-                                   "--max-per-address", "2", "--name-timeout", "5"};
+  const std::vector<std::pair<std::string, std::string>> given = {
+      {"--port", "4000"},      {"--bind", "127.0.0.2"}, {"--gallery", gallery.path()},
+      {"--door", "/opt/door"}, {"--max-calls", "8"},    {"--max-per-address", "2"},
+      {"--name-timeout", "5"}};
+  std::vector<std::string> args;
+  for (const auto& [flag, value] : given) {
+    args.push_back(flag);
+    args.push_back(value);
+  }
   auto options = ParseLauncherOptions(args, error);
   ASSERT_TRUE(options.has_value()) << error;
   EXPECT_EQ(options->port, 4000);
@@ -100,8 +105,8 @@ TEST(LauncherOptionsTest, ReadsEachOptionAndRefusesBadOnes) {
   EXPECT_EQ(defaults->maxCalls, 16);
   EXPECT_EQ(defaults->maxCallsPerAddress, 4);
   EXPECT_EQ(defaults->nameTimeoutSeconds, 60);
-  EXPECT_TRUE(ParseLauncherOptions(std::vector<std::string>{"--port", "1", "--help"}, error)
-                  ->showHelp);
+  EXPECT_TRUE(
+      ParseLauncherOptions(std::vector<std::string>{"--port", "1", "--help"}, error)->showHelp);
 
   const std::vector<std::vector<std::string>> refused = {
       {"--port"},

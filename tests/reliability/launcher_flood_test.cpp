@@ -35,7 +35,8 @@ Answer ReadAnswer(int fd) {
   for (;;) {
     if (got.find("Your name: ") != std::string::npos) return Answer::kNamePrompt;
     if (got.find("all lines are busy") != std::string::npos) return Answer::kBusy;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
     pollfd wait{fd, POLLIN, 0};
     if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) != 1) {
       return Answer::kNothing;
@@ -65,9 +66,15 @@ void Flood(LauncherProcess& launcher, const std::vector<std::string>& sources,
     open.push_back(fd);
     ++counts.connections;
     switch (ReadAnswer(fd)) {
-      case Answer::kNamePrompt: ++counts.prompted; break;
-      case Answer::kBusy: ++counts.busy; break;
-      case Answer::kNothing: ++counts.unanswered; break;
+      case Answer::kNamePrompt:
+        ++counts.prompted;
+        break;
+      case Answer::kBusy:
+        ++counts.busy;
+        break;
+      case Answer::kNothing:
+        ++counts.unanswered;
+        break;
     }
     counts.mostCalls = std::max(counts.mostCalls, launcher.Children().size());
     counts.mostNodeFolders = std::max(counts.mostNodeFolders, launcher.NodeDirectories().size());
@@ -119,8 +126,8 @@ TEST(LauncherFlood, SilentConnectionsAreBoundedTurnedAwayAndLetGo) {
     EXPECT_LE(one.mostCalls, static_cast<std::size_t>(kMaxPerAddress));
 
     // The silent callers still hold their lines; when their time is up they are let go.
-    EXPECT_TRUE(WaitUntil([&] { return launcher.Children().empty(); },
-                          (kNameTimeoutSeconds + 5) * 1000))
+    EXPECT_TRUE(
+        WaitUntil([&] { return launcher.Children().empty(); }, (kNameTimeoutSeconds + 5) * 1000))
         << launcher.Children().size() << " calls still held";
     for (int fd : open) ::close(fd);
 

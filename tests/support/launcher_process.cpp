@@ -61,9 +61,8 @@ LauncherProcess::LauncherProcess(const fs::path& gallery, const fs::path& work,
     ::dup2(log, 2);
     std::string program = std::string(BinaryDir()) + "/muralmaker-telnetd";
     std::string tmp = "TMPDIR=" + work.string();
-    std::vector<std::string> args = {program,     "--port",         std::to_string(port_),
-                                     "--gallery", gallery.string(), "--door",
-                                     DoorBinary()};
+    std::vector<std::string> args = {program,          "--port", std::to_string(port_), "--gallery",
+                                     gallery.string(), "--door", DoorBinary()};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -95,8 +94,8 @@ bool LauncherProcess::WaitListening(int timeoutMillis) const {
 }
 
 std::vector<pid_t> LauncherProcess::Children() const {
-  std::string path = "/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
-                     "/children";
+  std::string path =
+      "/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children";
   std::ifstream in(path);
   std::vector<pid_t> children;
   for (pid_t child = 0; in >> child;) children.push_back(child);
