@@ -48,12 +48,16 @@ void SendAll(int socket, std::string_view bytes) {
   }
 }
 
+int64_t MonotonicMillisNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // One byte from the caller within the time left; false on hang-up or time-out.
 bool ReadByte(int socket, int64_t deadline, unsigned char& byte) {
   for (;;) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    int64_t left = deadline - (static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+    int64_t left = deadline - MonotonicMillisNow();
     if (left <= 0) return false;
     pollfd wait{socket, POLLIN, 0};
     int ready = ::poll(&wait, 1, static_cast<int>(left));
@@ -63,12 +67,6 @@ bool ReadByte(int socket, int64_t deadline, unsigned char& byte) {
     if (got < 0 && errno == EINTR) continue;
     return got == 1;
   }
-}
-
-int64_t MonotonicMillisNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 enum class NameOutcome { kGiven, kLeft, kTimedOut };
