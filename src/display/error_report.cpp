@@ -1,10 +1,6 @@
 #include "display/error_report.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
@@ -13,6 +9,7 @@
 #include "display/screen.h"
 #include "platform/door_error.h"
 #include "platform/dos_path.h"
+#include "platform/log_file.h"
 
 namespace mm {
 
@@ -54,21 +51,15 @@ constexpr const char* kLogName = "LINTEL.ERR";
 constexpr uint8_t kBannerAttribute = 207;  // blinking bright white on red
 constexpr uint8_t kWhiteOnBlack = 0x0F;
 
+constexpr std::string_view kLogFullNote =
+    "Lintel: LOG FULL, later errors are not kept until this file is emptied\r\n";
+
 // One write of the whole line onto the end of the log, so two nodes failing at once cannot
 // interleave their lines. A log that cannot be written is given up on silently.
 void AppendToLog(const std::filesystem::path& directory, const std::string& line) {
   std::optional<std::filesystem::path> path = DosPathForWriting(kLogName, directory);
   if (!path) return;
-  int fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    ssize_t written = ::write(fd, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
-  ::close(fd);
+  AppendToLogFile(*path, line, kLogFullNote);
 }
 
 void ShowLocally(Door& door, const std::string& text) {

@@ -86,9 +86,15 @@ void ReadGtUser(Door& door) {
 
   s.LogonTime = RightText(line, 5);
   s.LogonMinute = static_cast<int16_t>(MinuteOfDayFromText(s.LogonTime));
-  // A logon before midnight and a start after it are still minutes apart, not a day.
+  // A logon before midnight and a start after it are still minutes apart, not a day. Only a
+  // difference of more than half a day can mean that; a board clock a little ahead of ours
+  // (or a clock put back an hour) means no time used yet.
   int sinceLogon = MinuteOfDay(door.clock.Now()) - s.LogonMinute;
-  if (sinceLogon < 0) sinceLogon += kMinutesPerDay;
+  if (sinceLogon < -kMinutesPerDay / 2) {
+    sinceLogon += kMinutesPerDay;
+  } else if (sinceLogon < 0) {
+    sinceLogon = 0;
+  }
   s.TimeLeftMinutes =
       FitNumber<int16_t>(int64_t{std::min(minutesLeft, timeLimit)} - sinceLogon, kReadLocation);
   s.LocalDisplay = kYes;

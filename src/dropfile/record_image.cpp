@@ -8,6 +8,7 @@
 
 #include "dropfile/drop_text.h"
 #include "platform/door_error.h"
+#include "platform/file_reading.h"
 
 namespace mm {
 namespace {
@@ -73,8 +74,7 @@ void PutText(RecordImage& image, std::size_t offset, std::size_t width, std::str
 RecordImage ReadRecord(const std::filesystem::path& path, std::size_t length, long number,
                        int16_t location) {
   off_t offset = RecordOffset(length, number, location);
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) ThrowErrno(errno, location);
+  FileDescriptor file(OpenRegularFile(path, Links::kFollow, location));
   RecordImage image(length);
   std::size_t done = 0;
   while (done < length) {
@@ -93,8 +93,7 @@ RecordImage ReadRecord(const std::filesystem::path& path, std::size_t length, lo
 void WriteRecord(const std::filesystem::path& path, const RecordImage& image, long number,
                  int16_t location) {
   off_t offset = RecordOffset(image.size(), number, location);
-  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (file.get() < 0) ThrowErrno(errno, location);
+  FileDescriptor file(OpenRegular(path, O_WRONLY, location));
   ssize_t n;
   do {
     n = ::pwrite(file.get(), image.data(), image.size(), offset);

@@ -13,6 +13,7 @@
 #include "lintel/paced_sender.h"
 #include "lintel/prompt_input.h"
 #include "platform/dos_path.h"
+#include "platform/file_reading.h"
 #include "platform/text_file.h"
 
 namespace mm {
@@ -91,8 +92,11 @@ void ShowPages(Door& door, const std::vector<std::string>& lines) {
 
 // A picture's SAUCE record and comments describe it for tools; the caller sees only the art,
 // whether or not a Ctrl-Z stands before them.
-std::vector<std::string> PictureLines(const std::filesystem::path& path) {
-  const std::string bytes = ReadWholeFile(path, kViewerLocation);
+// Nothing longer than an upload may be is shown, and never the file behind a link.
+std::vector<std::string> PictureLines(const Door& door, const std::filesystem::path& path) {
+  const ReadRule rule{static_cast<std::size_t>(door.settings.uploadSizeLimit), Links::kRefuse,
+                      PastCap::kCut};
+  const std::string bytes = ReadRegularFile(path, rule, kViewerLocation);
   return SplitDosText(std::string_view(bytes).substr(0, ScanSauce(bytes).artLength));
 }
 
@@ -108,9 +112,12 @@ std::optional<std::filesystem::path> FindViewableFile(const std::filesystem::pat
                                                       std::string_view fileName) {
   if (!IsPlainName(fileName)) return std::nullopt;
   auto path = ResolveDosPath(fileName, directory);
+  if (!path) return std::nullopt;
   std::error_code ec;
-  if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
-  if (!CanOpenForReading(*path)) return std::nullopt;
+  auto status = std::filesystem::symlink_status(*path, ec);
+  // A link is found, so that reading it reports it to the sysop instead of following it.
+  if (std::filesystem::is_symlink(status)) return path;
+  if (!std::filesystem::is_regular_file(status) || !CanOpenForReading(*path)) return std::nullopt;
   return path;
 }
 
@@ -129,7 +136,7 @@ void ShowTextFile(Door& door, std::string& fileName, int pauseAtEnd, int mode) {
     return;
   }
   if (mode == 1) ClearScreen(door, 0);
-  const std::vector<std::string> lines = PictureLines(*path);
+  const std::vector<std::string> lines = PictureLines(door, *path);
   if (IsAnimation(lines)) {
     ShowAnimation(door, lines);
   } else {

@@ -11,11 +11,12 @@ namespace mm {
 
 // Shows a text file or ANSI animation from the door's directory (name matched case-blind).
 // `fileName` is trimmed of blanks in place. With `pauseAtEnd` 1 the caller presses Enter
-// afterwards; with `mode` 1 the screen is cleared first.
+// afterwards; with `mode` 1 the screen is cleared first. At most the upload size limit is
+// read; a link in the file's place is an error (DoorError), never followed.
 void ShowTextFile(Door& door, std::string& fileName, int pauseAtEnd, int mode);
 
 // The file of `directory` named `fileName` without regard to case; only a plain name in
-// that directory is found (no separators, no "." or "..").
+// that directory is found (no separators, no "." or ".."), and only a regular file or a link.
 std::optional<std::filesystem::path> FindViewableFile(const std::filesystem::path& directory,
                                                       std::string_view fileName);
 

@@ -11,6 +11,7 @@ struct Gallery {
   // Index 0 is unused so that slot n is entry n.
   std::array<std::string, kGallerySlots + 1> names, passwords, votes;
   int loadedCount = 0;  // records of the last load that fit the tables (0 to 80)
+  int failedPasswords = 0;  // wrong replace passwords typed in this call
 };
 
 }  // namespace mm

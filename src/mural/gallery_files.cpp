@@ -9,6 +9,7 @@
 
 #include "platform/door_error.h"
 #include "platform/dos_path.h"
+#include "platform/file_reading.h"
 #include "platform/text_file.h"
 
 namespace mm {
@@ -20,8 +21,7 @@ std::filesystem::path GalleryPath(const std::filesystem::path& dir, std::string_
 
 GalleryLock::GalleryLock(const std::filesystem::path& dir, Mode mode) : mode_(mode) {
   auto path = GalleryPath(dir, kGalleryLockName);
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) ThrowErrno(errno, kLocGalleryLock);
+  fd_ = OpenGalleryFileForWriting(path, O_RDWR, kLocGalleryLock);
   struct flock lock {};
   lock.l_type = mode == kShared ? F_RDLCK : F_WRLCK;
   lock.l_whence = SEEK_SET;
@@ -38,14 +38,18 @@ GalleryLock::~GalleryLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+int OpenGalleryFileForWriting(const std::filesystem::path& path, int flags, int16_t location) {
+  return OpenRegular(path, flags | O_CREAT | O_NOFOLLOW, location);
+}
+
 std::string ReadIfPresent(const std::filesystem::path& path, int16_t location) {
-  if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) return {};
-  return ReadWholeFile(path, location);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return {};
+  return ReadRegularFile(path, kGalleryListRule, location);
 }
 
 void AppendAndFlush(const std::filesystem::path& path, std::string_view bytes, int16_t location) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowErrno(errno, location);
+  int fd = OpenGalleryFileForWriting(path, O_WRONLY | O_APPEND, location);
   struct stat before {};
   if (::fstat(fd, &before) != 0) {
     int err = errno;

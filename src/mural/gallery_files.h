@@ -44,7 +44,10 @@ class GalleryLock {
   Mode mode_;
 };
 
-// Whole-file helpers that report failures as DoorError with `location`.
+// Whole-file helpers that report failures as DoorError with `location`. A gallery file is
+// never opened through a link, and must be a regular file.
+// Opens (creating it when missing) a gallery file with `flags` (O_RDWR, O_WRONLY|O_APPEND).
+int OpenGalleryFileForWriting(const std::filesystem::path& path, int flags, int16_t location);
 // The file's bytes, or "" when it does not exist.
 std::string ReadIfPresent(const std::filesystem::path& path, int16_t location);
 // Appends the bytes in one write and flushes them; creates the file when missing.

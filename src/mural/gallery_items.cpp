@@ -8,7 +8,12 @@ ItemReader::ItemReader(std::string_view bytes) : bytes_(bytes) {
 }
 
 bool ItemReader::AtEnd() const {
-  return bytes_.find_first_not_of(" \r\n", pos_) == std::string_view::npos;
+  // Blank lines are looked over once, not again for every item read among them.
+  if (!contentKnown_ || contentFrom_ < pos_) {
+    contentFrom_ = bytes_.find_first_not_of(" \r\n", pos_);
+    contentKnown_ = true;
+  }
+  return contentFrom_ == std::string_view::npos;
 }
 
 void ItemReader::ConsumeSeparator() {

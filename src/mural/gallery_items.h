@@ -20,6 +20,9 @@ class ItemReader {
   void ConsumeSeparator();
   std::string_view bytes_;
   std::size_t pos_ = 0;
+  // Where the next text after pos_ starts (npos: none), as last looked up.
+  mutable std::size_t contentFrom_ = 0;
+  mutable bool contentKnown_ = false;
 };
 
 struct GalleryRecord {

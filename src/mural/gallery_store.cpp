@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mural/gallery_items.h"
+#include "mural/gallery_recovery.h"
 #include "mural/number_text.h"
 #include "platform/door_error.h"
 #include "platform/text_file.h"
@@ -45,6 +46,7 @@ void ReplaceGalleryFile(const Door& door, const std::string& bytes) {
 void EnsureGalleryFile(Door& door) {
   GalleryLock lock(door.directory, GalleryLock::kExclusive);
   AppendAndFlush(GalleryFile(door), "", kLocEnsureGallery);
+  RecoverGallery(door.directory, lock);
 }
 
 void LoadGallery(Door& door, Gallery& gallery) {
@@ -61,6 +63,11 @@ void LoadGallery(Door& door, Gallery& gallery) {
 int AppendEntry(Door& door, std::string_view menuName, std::string_view password) {
   GalleryLock lock(door.directory, GalleryLock::kExclusive);
   return AppendEntryHeld(door, menuName, password, lock);
+}
+
+int RecordCountHeld(Door& door, const GalleryLock&) {
+  return static_cast<int>(
+      ParseGalleryRecords(ReadIfPresent(GalleryFile(door), kLocLoadGallery)).size());
 }
 
 int AppendEntryHeld(Door& door, std::string_view menuName, std::string_view password,

@@ -9,7 +9,8 @@
 
 namespace mm {
 
-// Creates an empty gallery file when there is none; an existing one is left alone.
+// Creates an empty gallery file when there is none (an existing one is left alone), and
+// clears what a killed door left behind.
 void EnsureGalleryFile(Door& door);
 
 // Reads the gallery file into the tables (records past the 80th are not shown) and sets
@@ -19,6 +20,9 @@ void LoadGallery(Door& door, Gallery& gallery);
 // Appends a record with "0" votes. Returns its slot number (the record count of the file
 // afterwards), or 0 when the gallery already holds 80 records and nothing was written.
 int AppendEntry(Door& door, std::string_view menuName, std::string_view password);
+// How many records the gallery file holds (past the 80th too): the next record's slot is
+// one more.
+int RecordCountHeld(Door& door, const GalleryLock& held);
 int AppendEntryHeld(Door& door, std::string_view menuName, std::string_view password,
                     const GalleryLock& held);
 

@@ -5,6 +5,8 @@
 
 #include "mural/gallery_files.h"
 #include "mural/number_text.h"
+#include "platform/door_error.h"
+#include "platform/log_file.h"
 
 namespace mm {
 
@@ -26,7 +28,10 @@ std::string FailedPasswordEntry(std::string_view firstName, double slotValue) {
 }
 
 void AppendToIntrusionLog(Door& door, std::string_view entry) {
-  AppendAndFlush(GalleryPath(door.directory, kIntrusionLogName), entry, kLocIntrusionLog);
+  constexpr std::string_view kFullNote =
+      "\r\nLOG FULL: later entries are not kept until this file is emptied\r\n";
+  int16_t error = AppendToLogFile(GalleryPath(door.directory, kIntrusionLogName), entry, kFullNote);
+  if (error != 0) ThrowDoorError(error, kLocIntrusionLog);
 }
 
 }  // namespace mm

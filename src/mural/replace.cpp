@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/colour_print.h"
+#include "display/pause.h"
 #include "display/screen.h"
 #include "lintel/prompt_input.h"
 #include "mural/gallery_files.h"
@@ -15,6 +16,9 @@
 
 namespace mm {
 namespace {
+
+constexpr int kPasswordTriesPerCall = 5;
+constexpr int kSecondsAfterWrongPassword = 2;
 
 struct WarningLine {
   int row;
@@ -57,7 +61,8 @@ ReplaceEnd ReplaceOnce(Door& door, Gallery& gallery) {
   bool opens = SlotOpensWith(gallery, slot, password);
   std::fill(password.begin(), password.end(), '\0');
   if (!opens) {
-    FailedPasswordResponse(door, slotValue);
+    door.state.InputResult = slotText;
+    FailedPasswordResponse(door, gallery, slotValue);
     return ReplaceEnd::kDone;
   }
 
@@ -95,12 +100,16 @@ void ReplacePicture(Door& door, Gallery& gallery) {
   }
 }
 
-void FailedPasswordResponse(Door& door, double slotValue) {
+void FailedPasswordResponse(Door& door, Gallery& gallery, double slotValue) {
   AppendToIntrusionLog(door, FailedPasswordEntry(door.state.FirstName, slotValue));
+  // Guessing gets one try in a few seconds, and only a few tries in a call.
+  if (++gallery.failedPasswords >= kPasswordTriesPerCall) IntrusionResponse(door);
   ClearScreen(door, 0);
   for (const auto& line : kWrongPasswordScreen) {
     ColourPrint(door, line.text, 15, 0, line.blink, 0, line.row, 1, 0, 1, 0, 0);
   }
+  PauseSeconds(door, kSecondsAfterWrongPassword);
+  door.line.PurgeInput();
   PressEnter(door);
 }
 

@@ -6,7 +6,9 @@
 namespace mm {
 
 void ReplacePicture(Door& door, Gallery& gallery);
-// Logs the failed attempt and shows the warning screen; the caller goes back to the menu.
-void FailedPasswordResponse(Door& door, double slotValue);
+// Logs the failed attempt and shows the warning screen, reading no key for two seconds and
+// dropping what was typed meanwhile; the caller goes back to the menu. The fifth failure
+// of a call ends it through IntrusionResponse instead.
+void FailedPasswordResponse(Door& door, Gallery& gallery, double slotValue);
 
 }  // namespace mm

@@ -4,10 +4,12 @@
 #include "display/screen.h"
 #include "lintel/prompt_input.h"
 #include "mural/gallery_store.h"
+#include "mural/gallery_view.h"
 #include "mural/main_menu.h"
 #include "mural/menu_screens.h"
 #include "mural/password.h"
 #include "mural/picture_transfer.h"
+#include "platform/door_error.h"
 
 namespace mm {
 namespace {
@@ -86,12 +88,23 @@ void UploadPicture(Door& door, Gallery& gallery) {
   std::fill(naming.password.begin(), naming.password.end(), '\0');
 
   // The slot number comes from the file itself, under the lock, so two nodes never get the
-  // same slot; the picture goes into place under the same lock.
+  // same slot. The picture goes into place before its record is written: a kill between the
+  // two leaves a picture without a record, which the next start clears away.
   int slot = 0;
   {
     GalleryLock lock(door.directory, GalleryLock::kExclusive);
-    slot = AppendEntryHeld(door, naming.menuName, hashed, lock);
-    if (slot != 0) PlacePicture(door, received, slot);
+    int count = RecordCountHeld(door, lock);
+    slot = count < kGallerySlots ? count + 1 : 0;
+    if (slot != 0 && PlacePicture(door, received, slot)) {
+      try {
+        AppendEntryHeld(door, naming.menuName, hashed, lock);
+      } catch (const DoorError&) {
+        // No record, no picture: the slot stays free.
+        std::error_code ignored;
+        std::filesystem::remove(door.directory / PictureName(slot), ignored);
+        throw;
+      }
+    }
   }
   if (slot == 0) ShowNoRoom(door);
 }

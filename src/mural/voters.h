@@ -14,7 +14,8 @@ bool HasVoted(Door& door, std::string_view userName);
 enum class VoteOutcome { kRecorded, kAlreadyVoted, kNoSuchSlot };
 
 // Checks the list, adds the vote and appends the caller's UserName, all under one exclusive
-// lock, so a name votes once even when two nodes try at the same moment.
+// lock, so a name votes once even when two nodes try at the same moment. The name is listed
+// first; a count that fails takes it off again.
 VoteOutcome CastVote(Door& door, Gallery& gallery, int slot);
 
 }  // namespace mm

@@ -1,12 +1,14 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <random>
 
 #include "platform/door_error.h"
+#include "platform/file_reading.h"
 
 namespace mm {
 
@@ -35,23 +37,7 @@ std::vector<std::string> SplitDosText(std::string_view bytes) {
 }
 
 std::string ReadWholeFile(const std::filesystem::path& path, int16_t location) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno, location);
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ThrowErrno(err, location);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
+  return ReadRegularFile(path, kBoardFileRule, location);
 }
 
 std::vector<std::string> ReadDosTextLines(const std::filesystem::path& path, int16_t location) {
@@ -104,17 +90,40 @@ void WriteThrough(int fd, const std::filesystem::path& workFile, const std::file
 }  // namespace
 
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, int16_t location) {
+  // A board may link a node's file to its own: the file it names is the one to replace.
+  std::error_code ec;
+  std::filesystem::path target = std::filesystem::canonical(path, ec);
+  if (ec) target = path;
+  struct stat old {};
+  bool existed = ::stat(target.c_str(), &old) == 0;
   std::random_device random;
-  std::filesystem::path temp = path;
+  std::filesystem::path temp = target;
   temp += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(random() % 100000);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) ThrowErrno(errno, location);
-  WriteThrough(fd, temp, path, bytes, location);
+  if (existed) {
+    // The new file is the old one's: its mode, and its owner and group where the door may
+    // (a door that may not give a file away may still keep its group).
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+      (void)groupOnly;
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      ThrowErrno(err, location);
+    }
+  }
+  WriteThrough(fd, temp, target, bytes, location);
 }
 
 void ReplaceFileVia(const std::filesystem::path& workFile, const std::filesystem::path& path,
                     std::string_view bytes, int16_t location) {
-  int fd = ::open(workFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Whatever sits at the work file's name (a leftover, or a link planted there) is removed,
+  // never written through.
+  if (::unlink(workFile.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, location);
+  int fd = ::open(workFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) ThrowErrno(errno, location);
   WriteThrough(fd, workFile, path, bytes, location);
 }

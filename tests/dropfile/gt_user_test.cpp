@@ -90,6 +90,26 @@ TEST(GtUser, LogonBeforeMidnightCountsMinutesNotADay) {
   EXPECT_EQ(s.TimeLeftMinutes, 40);
 }
 
+// Only a difference of more than half a day means midnight has passed since the logon; a
+// board clock a little ahead of the door's, or put back an hour, means no time used yet.
+TEST(GtUser, OnlyAMoreThanHalfADayNegativeDifferenceCrossesMidnight) {
+  struct Case {
+    const char* logon;
+    ClockReading now;
+    int left;
+  };
+  for (const Case& c : {Case{"23:50", {2026, 12, 11, 0, 10, 0}, 40},
+                        Case{"12:01", {2026, 12, 11, 0, 0, 0}, 60 - 719},
+                        Case{"20:20", {2026, 12, 10, 20, 19, 2}, 60},
+                        Case{"02:30", {2026, 10, 25, 1, 40, 0}, 60},
+                        Case{"20:00", {2026, 12, 10, 8, 0, 0}, 60},
+                        Case{"20:05", {2026, 12, 10, 20, 19, 2}, 46}}) {
+    DoorState s =
+        ReadGtUserLine(std::string("A Joe Sample 1 2400 ANSI 01-15-95 60 90 ") + c.logon, c.now);
+    EXPECT_EQ(s.TimeLeftMinutes, c.left) << c.logon;
+  }
+}
+
 TEST(GtUser, TooFewBlanksReadsWhatIsThere) {
   DoorState s = ReadGtUserLine("B Ann");
   EXPECT_EQ(s.SecurityLevel, 51);

@@ -28,15 +28,17 @@ struct DropKindCase {
 
 std::ostream& operator<<(std::ostream& out, const DropKindCase& c) { return out << c.name; }
 
+// "hh:mm" of a minute of the day.
+std::string ClockText(int minute) {
+  auto twoDigits = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+  return twoDigits(minute / 60) + ":" + twoDigits(minute % 60);
+}
+
 std::string SourceOf(const DropKindCase& c, const std::string& diskName) {
   for (const auto& [disk, fixture] : c.files) {
     if (disk != diskName) continue;
     std::string bytes = ReadFileBytes(FixtureFile(fixture));
-    if (c.loggedOnNow) {
-      int minute = MinuteOfDayNow();
-      auto twoDigits = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
-      bytes.replace(bytes.find("20:05"), 5, twoDigits(minute / 60) + ":" + twoDigits(minute % 60));
-    }
+    if (c.loggedOnNow) bytes.replace(bytes.find("20:05"), 5, ClockText(MinuteOfDayNow()));
     return bytes;
   }
   return {};
@@ -175,17 +177,40 @@ int Int16At(const std::string& bytes, std::size_t offset) {
 TEST(PcboardKinds, PcboardSysComesBackWithOnlyTheTimeFieldsMoved) {
   TempDir dir;
   PcboardNode node(dir.path());
+  // The caller logged on 14 minutes before the door starts, whatever the time of day.
+  Bytes before = PcboardSysImage();
+  int logon = (MinuteOfDayNow() + 1440 - 14) % 1440;
+  SetInt16(before, 52, logon);
+  SetText(before, 56, 5, ClockText(logon));
+  WriteBytesTo(dir / "pcb/pcboard.sys", AsString(before));
   WriteDoorConfig(dir.path(), "PCB\\PCBOARD.SYS");
 
   RunResult run = QuitThroughTheDoor(dir.path());
 
   EXPECT_EQ(run.exitCode, 0);
   std::string after = ReadFileBytes(dir / "pcb/pcboard.sys");
-  ExpectSameBytesOutside(after, PcboardSysImage(), {{8, 9}, {54, 56}, {109, 111}});
+  ExpectSameBytesOutside(after, before, {{8, 9}, {54, 56}, {109, 111}});
   int callMinutes = MinutesBetween(run.startMinute, run.endMinute);
   EXPECT_LE(59 - Int16At(after, 109), callMinutes);
-  EXPECT_GE(Int16At(after, 54), 14);
+  // Minutes used run from the logon to the end of the call.
+  EXPECT_GE(Int16At(after, 54), MinutesBetween(logon, run.startMinute));
+  EXPECT_LE(Int16At(after, 54), MinutesBetween(logon, run.endMinute));
   EXPECT_EQ(ReadFileBytes(dir / "pcb/main/users"), UsersFile());
+}
+
+// A board whose clock runs a minute ahead of the door's: the caller has used no time yet,
+// not a whole day.
+TEST(GtUserClock, ALogonAMinuteAheadOfTheDoorsClockLeavesTheCallersTime) {
+  TempDir dir;
+  std::string bytes = ReadFileBytes(FixtureFile("dropfile/gtuser.bbs"));
+  bytes.replace(bytes.find("20:05"), 5, ClockText((MinuteOfDayNow() + 1) % 1440));
+  WriteBytesTo(dir / "node/gtuser.bbs", bytes);
+  WriteDoorConfig(dir.path(), "NODE\\GTUSER.BBS", {"2", "3"});
+
+  DoorProcess door({.args = {"door.cfg", "/FD"}, .cwd = dir.path()});
+  EXPECT_TRUE(QuitAtOnce(door)) << door.Output();
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(door.Output().find("expired"), std::string::npos);
 }
 
 TEST(PcboardKinds, UsersSysKeepsItsLengthAndTheBytesTheDoorDoesNotOwn) {

@@ -220,7 +220,9 @@ TEST_P(ReplacePasswordTest, OnlyTheSlotsPasswordOpensIt) {
   test::WriteText(t.dir / "1", "OLD PICTURE");
   test::PrepareCall(t, GetParam().keys);
   LoadGallery(t.door, gallery);
-  ReplacePicture(t.door, gallery);
+  // A wrong password drops the keys typed ahead, so nothing answers the warning screen and
+  // the keyboard time-out ends the call.
+  EXPECT_EQ(test::EndsTheCall([&] { ReplacePicture(t.door, gallery); }), !GetParam().opens);
   std::string out = t.TakeOutput();
   EXPECT_EQ(out.find("FileName to replace # ") != std::string::npos, GetParam().opens);
   EXPECT_EQ(std::filesystem::exists(t.dir / "MURAL.KIK"), !GetParam().opens);
@@ -240,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplacePasswordTest,
 
 TEST_F(GalleryDialogTest, AWrongPasswordIsLoggedWithTheSlotAsTyped) {
   Start("07\rnope\r\r");
-  ReplacePicture(t.door, gallery);
+  EXPECT_TRUE(EndsTheCall([&] { ReplacePicture(t.door, gallery); }));
   EXPECT_EQ(FileText(t.dir / "MURAL.KIK"),
             "\r\nAnn  failed password request for file number  7 \r\n");
   std::string out = t.TakeOutput();

@@ -36,6 +36,19 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"StrayQuoteSplits", "\"a\"b\",\"pw\",\"0\"\r\n", {"a", "b\"", "pw", "0"}}),
     [](const auto& param) { return std::string(param.param.label); });
 
+// Blank lines are looked over once: read again for every item among them, a million of them
+// would take hours, not milliseconds. (Each blank line reads as an empty item.)
+TEST(GalleryRecordsTest, AMillionBlankLinesBeforeTheLastRecordAreReadOnce) {
+  std::string bytes = "\"First\",\"pw\",\"1\"\r\n";
+  for (int i = 0; i < 999999; ++i) bytes += "\r\n";
+  bytes += "\"Last\",\"pw\",\"2\"\r\n";
+  auto records = ParseGalleryRecords(bytes);
+  ASSERT_EQ(records.size(), 2u + 333333u);
+  EXPECT_EQ(records.front().name, "First");
+  EXPECT_EQ(records.back().name, "Last");
+  EXPECT_EQ(records.back().votes, "2");
+}
+
 TEST(GalleryRecordsTest, GroupsItemsInThreesAndFillsAShortLastRecord) {
   auto records = ParseGalleryRecords("\"A, B\",\"p\",\"1\"\r\n\"C\",\"q\"\r\n");
   ASSERT_EQ(records.size(), 2u);

@@ -71,6 +71,38 @@ TEST(ReplaceFileViaTest, RenamesTheWorkFileOverTheTarget) {
   EXPECT_FALSE(std::filesystem::exists(dir / "Muralbak.dat"));
 }
 
+TEST(ReplaceFileViaTest, ALinkAtTheWorkNameIsReplacedNotWrittenThrough) {
+  test::TempDir dir;
+  std::ofstream(dir / "target") << "untouched";
+  std::filesystem::create_symlink(dir / "target", dir / "Muralbak.dat");
+  ReplaceFileVia(dir / "Muralbak.dat", dir / "mural.dat", "new", 0);
+  EXPECT_EQ(ReadWholeFile(dir / "target", 0), "untouched");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "mural.dat")));
+  EXPECT_EQ(ReadWholeFile(dir / "mural.dat", 0), "new");
+}
+
+// The board's file keeps its mode and stays where a link points to it.
+TEST(WriteDosTextAtomicTest, KeepsTheModeAndWritesThroughALink) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "board");
+  std::filesystem::create_directories(dir / "node");
+  const auto boardFile = dir / "board" / "DOOR.SYS";
+  std::ofstream(boardFile) << "old\r\n";
+  ASSERT_EQ(::chmod(boardFile.c_str(), 0640), 0);
+  std::filesystem::create_symlink(boardFile, dir / "node" / "DOOR.SYS");
+
+  WriteDosTextAtomic(dir / "node" / "DOOR.SYS", {"new"}, 30);
+
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "node" / "DOOR.SYS"));
+  EXPECT_EQ(ReadWholeFile(boardFile, 30), "new\r\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(boardFile.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "board"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST(ReadWholeFileTest, MissingFileIsErrorFiftyThreeAtTheLocation) {
   test::TempDir dir;
   try {

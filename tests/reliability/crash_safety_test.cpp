@@ -15,6 +15,7 @@
 #include "mural/number_text.h"
 #include "reliability/gallery_checks.h"
 #include "reliability/scripted_caller.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace mm {
@@ -42,7 +43,7 @@ struct InFlight {
 };
 
 struct Figures {
-  int kills = 0, completedBeforeKill = 0, votesWithoutVoter = 0, slotsWithoutPicture = 0,
+  int kills = 0, completedBeforeKill = 0, votersWithoutVote = 0, picturesWithoutRecord = 0,
       privateDirectoriesLeft = 0;
 };
 
@@ -77,8 +78,7 @@ class CrashSafetyTest : public ::testing::Test {
     std::string user = "Caller " + std::to_string(run);
     ScriptedCaller caller(gallery_.path(), nodes_ / std::to_string(run), user);
     EXPECT_TRUE(caller.ReachMenu()) << caller.door().Output();
-    // The door that just started has cleared the private directories of killed ones.
-    EXPECT_TRUE(PrivateDirectories().empty()) << "run " << run;
+    ExpectStartCleared(run);
 
     int choice = static_cast<int>(random() % 10);
     bool full = model_.slots.size() >= 78;
@@ -136,6 +136,61 @@ class CrashSafetyTest : public ::testing::Test {
     return flight;
   }
 
+  // The door that just started has cleared what killed ones left: their private
+  // directories, and a picture placed for a record that was never written.
+  void ExpectStartCleared(int run) {
+    EXPECT_TRUE(PrivateDirectories().empty()) << "run " << run;
+    for (std::size_t n = model_.slots.size() + 1; n <= 80; ++n) {
+      EXPECT_FALSE(std::filesystem::exists(gallery_ / std::to_string(n)))
+          << "run " << run << ": picture " << n << " without a record";
+    }
+  }
+
+  // Drives one call through `operation`, with the door killed just before its `step`-th
+  // file-system step (an open, an fsync or a rename) once the operation's last key is due. Returns
+  // false when the operation finished before reaching that step.
+  bool RunAndKillAtStep(Operation operation, int step, int run, InFlight& flight) {
+    std::string user = "Stepper " + std::to_string(run);
+    auto armed = sources_ / ("armed" + std::to_string(run));
+    ScriptedCaller caller(gallery_.path(), nodes_ / std::to_string(run), user,
+                          {{"LD_PRELOAD", (std::filesystem::path(test::BinaryDir()) /
+                                           "libmm_kill_at_step.so").string()},
+                           {"MURAL_KILL_ARMED", armed.string()},
+                           {"MURAL_KILL_AT_STEP", std::to_string(step)}});
+    EXPECT_TRUE(caller.ReachMenu()) << caller.door().Output();
+    ExpectStartCleared(run);
+    flight.operation = operation;
+    if (operation == Operation::kVote) {
+      flight.slot = 1 + run % static_cast<int>(model_.slots.size());
+      flight.voter = user;
+      caller.door().Send("V");
+      EXPECT_TRUE(caller.Step("Your Choice? ", "V") && caller.door().Expect("gets your vote"));
+      std::ofstream(armed) << "";
+      caller.door().Send(std::to_string(flight.slot) + "\r");
+    } else {
+      std::string uploadName = "S" + std::to_string(run);
+      auto source = sources_ / uploadName;
+      flight.picture = Picture(200 + run);
+      std::ofstream(source, std::ios::binary) << flight.picture;
+      flight.slot = static_cast<int>(model_.slots.size()) + 1;
+      flight.name = "Step " + std::to_string(run);
+      flight.password = "pw" + std::to_string(run);
+      EXPECT_TRUE(caller.StartUpload(uploadName));
+      EXPECT_TRUE(caller.SendPicture(source));
+      EXPECT_TRUE(caller.Step("Continue", "\r") && caller.Step("Continue", "\r") &&
+                  caller.Step("Is this screen OK", "Y\r") &&
+                  caller.Step("Name you want", flight.name + "\r"));
+      std::ofstream(armed) << "";
+      EXPECT_TRUE(caller.Step("Enter a Password", flight.password + "\r"));
+    }
+    bool finished = caller.door().Expect("Your Choice? ");
+    std::filesystem::remove(armed);
+    if (finished) caller.door().Send("Q");
+    int status = caller.door().WaitExit();
+    EXPECT_EQ(status, finished ? 0 : 128 + SIGKILL);
+    return !finished;
+  }
+
   std::vector<std::string> PrivateDirectories() {
     std::vector<std::string> found;
     for (const auto& name : test::LeftoversIn(gallery_.path())) {
@@ -186,27 +241,30 @@ class CrashSafetyTest : public ::testing::Test {
     EXPECT_TRUE(voters.size() == model_.voters.size() || listed);
     for (std::size_t i = 0; i < std::min(voters.size(), model_.voters.size()); ++i)
       EXPECT_EQ(voters[i], model_.voters[i]);
-    // The name is listed only after the vote is counted.
-    EXPECT_TRUE(!listed || applied) << "voter listed without a vote";
+    // The name is listed before the vote is counted: a kill between the two loses the vote,
+    // and never lets the name vote again.
+    bool counted = flight.operation == Operation::kVote && applied;
+    EXPECT_TRUE(!counted || listed) << "vote counted without its voter";
     if (listed) model_.voters.push_back(flight.voter);
 
+    auto picture = gallery_ / std::to_string(flight.slot);
     if (appended) {
       EXPECT_EQ(records.back().name, flight.name);
       EXPECT_EQ(records.back().votes, "0");
-      Slot slot{flight.name, flight.password, "", 0};
-      auto picture = gallery_ / std::to_string(flight.slot);
-      if (std::filesystem::exists(picture)) {
-        slot.picture = FileBytes(picture);
-        EXPECT_EQ(slot.picture, flight.picture);
-      }
+      // The picture is in place before its record is written.
+      EXPECT_TRUE(std::filesystem::exists(picture)) << "record without its picture";
+      Slot slot{flight.name, flight.password, FileBytes(picture), 0};
+      EXPECT_EQ(slot.picture, flight.picture);
       model_.slots.push_back(slot);
       applied = true;
+    } else if (flight.operation == Operation::kUpload && std::filesystem::exists(picture)) {
+      // Placed, then killed before the record: the next start removes it.
+      EXPECT_EQ(FileBytes(picture), flight.picture);
+      ++figures.picturesWithoutRecord;
     }
-    bool voteWithoutVoter = flight.operation == Operation::kVote && applied && !listed;
-    bool slotWithoutPicture = appended && model_.slots.back().picture.empty();
-    if (applied && !voteWithoutVoter && !slotWithoutPicture) ++figures.completedBeforeKill;
-    if (voteWithoutVoter) ++figures.votesWithoutVoter;
-    if (slotWithoutPicture) ++figures.slotsWithoutPicture;
+    bool voterWithoutVote = flight.operation == Operation::kVote && listed && !counted;
+    if (applied) ++figures.completedBeforeKill;
+    if (voterWithoutVote) ++figures.votersWithoutVote;
     figures.privateDirectoriesLeft += static_cast<int>(PrivateDirectories().size());
   }
 
@@ -227,16 +285,47 @@ TEST_F(CrashSafetyTest, KilledDoorsLeaveAWholeGallery) {
   // One more call, to the menu and out: the gallery opens and nothing is left behind.
   ScriptedCaller last(gallery_.path(), nodes_ / "last", "Last Caller");
   ASSERT_TRUE(last.ReachMenu());
+  ExpectStartCleared(runs);
   last.door().Send("Q");
   EXPECT_EQ(last.door().WaitExit(), 0);
   EXPECT_TRUE(PrivateDirectories().empty());
   std::printf(
-      "[ figures ] %d kills survived, 0 records lost or doubled; %d operations had "
-      "completed; cut between their steps: %d votes counted before the voter was listed, "
-      "%d slots appended before their picture was placed; %d private directories left by "
-      "killed doors, all removed by the next start; gallery now %zu slots\n",
-      figures.kills, figures.completedBeforeKill, figures.votesWithoutVoter,
-      figures.slotsWithoutPicture, figures.privateDirectoriesLeft, model_.slots.size());
+      "[ figures ] %d kills survived, 0 records lost or doubled, 0 votes without their voter, "
+      "0 records without their picture; %d operations had completed; cut between their "
+      "steps: %d voters listed whose vote was lost, %d pictures placed without their record "
+      "(removed by the next start); %d private directories left by killed doors, all removed "
+      "by the next start; gallery now %zu slots\n",
+      figures.kills, figures.completedBeforeKill, figures.votersWithoutVote,
+      figures.picturesWithoutRecord, figures.privateDirectoriesLeft, model_.slots.size());
+}
+
+// A kill just before each file-system step of a vote, then of an upload, in turn, until the
+// operation gets through: every window between two steps is hit once.
+TEST_F(CrashSafetyTest, AKillBeforeEachStepOfAVoteOrAnUploadLeavesNoHalfOperation) {
+  constexpr int kMostSteps = 40;
+  int run = 0;
+  for (Operation operation : {Operation::kVote, Operation::kUpload}) {
+    Figures figures;
+    int step = 1;
+    for (; step <= kMostSteps; ++step, ++run) {
+      InFlight flight;
+      bool killed = RunAndKillAtStep(operation, step, run, flight);
+      Reconcile(flight, run, figures);
+      if (HasFatalFailure() || !killed) break;
+    }
+    EXPECT_LT(step, kMostSteps) << "the operation never got through";
+    std::printf("[ figures ] %s killed before each of its %d file-system steps: 0 votes "
+                "without their voter, 0 records without their picture; %d kills left a voter "
+                "whose vote was lost, %d a picture without its record (removed by the next "
+                "start)\n",
+                operation == Operation::kVote ? "vote" : "upload", step - 1,
+                figures.votersWithoutVote, figures.picturesWithoutRecord);
+  }
+  ScriptedCaller last(gallery_.path(), nodes_ / "last", "Last Caller");
+  ASSERT_TRUE(last.ReachMenu());
+  ExpectStartCleared(run);
+  last.door().Send("Q");
+  EXPECT_EQ(last.door().WaitExit(), 0);
 }
 
 }  // namespace

@@ -90,13 +90,20 @@ TEST_F(DiskFaultTest, AVoteOnAFullDiskKeepsTheGalleryAndTheVoter) {
   ExpectNothingHalfWritten();
 }
 
-TEST_F(DiskFaultTest, AVoteWhoseBackupFileIsTheFullDeviceKeepsTheGallery) {
-  std::filesystem::create_symlink("/dev/full", dir_ / "Muralbak.dat");
+// The backup name is the door's own: a link planted there is removed, never written
+// through, and the vote goes on.
+TEST_F(DiskFaultTest, AVoteWhoseBackupNameLinksToTheFullDeviceRemovesTheLink) {
   auto caller = StartCaller(RLIM_INFINITY);
   ASSERT_TRUE(caller->ReachMenu());
+  std::filesystem::create_symlink("/dev/full", dir_ / "Muralbak.dat");
   ASSERT_TRUE(caller->StartVote(3));
-  ExpectLogged(*caller, 61, 130);
-  ExpectNothingHalfWritten();
+  ASSERT_TRUE(caller->door().Expect("Your Choice? "));
+  caller->door().Send("Q");
+  EXPECT_EQ(caller->door().WaitExit(20000), 0);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir_ / "Muralbak.dat")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir_ / "mural.dat")));
+  EXPECT_EQ(ParseGalleryRecords(test::ReadFileBytes(dir_ / "mural.dat"))[2].votes, "2");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "LINTEL.ERR"));
 }
 
 TEST_F(DiskFaultTest, AnUploadOnAFullDiskAddsNoSlotAndLeavesNoPrivateDirectory) {
