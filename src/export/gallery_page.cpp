@@ -91,7 +91,7 @@ std::string HtmlText(std::string_view cp437) {
 
 std::string GalleryPage(const std::vector<PageSlot>& slots) {
   std::string page = kHead;
-  page += "<p>" + std::to_string(slots.size()) + (slots.size() == 1 ? " picture" : " pictures") +
+  page += "<p>" + std::to_string(slots.size()) + (slots.size() == 1 ? " slot" : " slots") +
           " in the gallery.</p>\n";
   Ranking(slots, page);
   page += "<h2>Every slot</h2>\n";

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "mural/admin/gallery_journal.h"
 #include "mural/gallery.h"
 #include "mural/gallery_items.h"
 #include "platform/door_error.h"
@@ -22,6 +23,8 @@ void RemoveIfThere(const std::filesystem::path& path) {
 
 void RecoverGallery(const std::filesystem::path& dir, const GalleryLock& held) {
   if (held.mode() != GalleryLock::kExclusive) ThrowDoorError(5, kLocRecovery);
+  // A removal or reset the gallery tool left unfinished comes first: it renames pictures.
+  FinishJournalledChange(dir, held);
   RemoveIfThere(GalleryPath(dir, kGalleryBackupName));
   auto records = ParseGalleryRecords(ReadIfPresent(GalleryPath(dir, kGalleryFileName),
                                                    kLocRecovery));

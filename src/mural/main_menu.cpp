@@ -7,7 +7,6 @@
 #include "lintel/exit.h"
 #include "lintel/startup.h"
 #include "lintel/terminal_probe.h"
-#include "mural/admin/gallery_journal.h"
 #include "mural/gallery_store.h"
 #include "mural/gallery_view.h"
 #include "mural/intro.h"
@@ -83,7 +82,6 @@ void RunDoor(Door& door, const std::string& commandLineTail) {
   door.state.ProgramVersion = " v1.7";
   door.state.KeyboardTimeout = kKeyboardTimeoutSeconds;
   DoorStartup(door, commandLineTail);
-  FinishInterruptedChange(door.directory);
   EnsureGalleryFile(door);
   // Private upload directories left behind by a door that was killed mid-transfer.
   CleanStaleUploadDirectories(door.directory);

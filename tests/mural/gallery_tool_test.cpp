@@ -239,16 +239,19 @@ TEST(GalleryToolCommandsTest, CheckRepairsWorkFilesAndALostGalleryFile) {
   std::filesystem::rename(t.dir / "mural.dat", t.dir / "Muralbak.dat");
   test::WriteAll(t.dir / "voters.dat.tmp123.45", "half");
   test::WriteAll(t.dir / "4", test::PictureText("Stray"));
+  test::WriteAll(t.dir / "90", test::PictureText("Far"));
 
   std::ostringstream out, err;
   ToolContext context{t.door, out, err, [] { return std::string(); }};
   EXPECT_EQ(RunGalleryTool({"check", "--repair"}, context, GalleryCommands()), 1);
   EXPECT_THAT(out.str(), HasSubstr("repaired: mural.dat is missing and Muralbak.dat holds"));
   EXPECT_THAT(out.str(), HasSubstr("repaired: voters.dat.tmp123.45 is a work file"));
-  EXPECT_THAT(out.str(), HasSubstr("problem: picture 4 has no record"));
+  EXPECT_THAT(out.str(), HasSubstr("repaired: picture 4 has no record"));
+  EXPECT_THAT(out.str(), HasSubstr("problem: picture 90 has no record"));
   EXPECT_EQ(RecordNames(t.dir.path()).size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(t.dir / "voters.dat.tmp123.45"));
-  EXPECT_TRUE(std::filesystem::exists(t.dir / "4"));
+  EXPECT_FALSE(std::filesystem::exists(t.dir / "4"));
+  EXPECT_TRUE(std::filesystem::exists(t.dir / "90"));
 }
 
 TEST(GalleryToolCommandsTest, CheckNamesLinesThatAreNotOneRecord) {

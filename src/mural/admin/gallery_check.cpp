@@ -43,6 +43,12 @@ class Checker {
     report_.repaired.push_back(text);
   }
 
+  void Journal(const GalleryLock& held) {
+    if (!JournalPending(dir_)) return;
+    Fixable("a removal or vote reset was cut short (mural.jnl)",
+            [&] { FinishJournalledChange(dir_, held); });
+  }
+
   void GalleryFile() {
     auto gallery = GalleryPath(dir_, kGalleryFileName);
     auto backup = GalleryPath(dir_, kGalleryBackupName);
@@ -83,7 +89,10 @@ class Checker {
     for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
       std::string name = entry.path().filename().string();
       int slot = SlotOfName(name);
-      if (slot > 0 && static_cast<std::size_t>(slot) > recordCount_) {
+      if (slot > 0 && static_cast<std::size_t>(slot) > recordCount_ && slot <= kGallerySlots) {
+        // An upload killed before its record was written; a door's start removes it too.
+        Fixable("picture " + name + " has no record", [&] { ::unlink(entry.path().c_str()); });
+      } else if (slot > 0 && static_cast<std::size_t>(slot) > recordCount_) {
         Problem("picture " + name + " has no record");
       } else if (slot > 0 && !PictureExists(dir_, slot)) {
         Problem("picture " + name + " is not a regular file");
@@ -121,8 +130,9 @@ class Checker {
 
 }  // namespace
 
-CheckReport CheckGallery(const std::filesystem::path& dir, bool repair, const GalleryLock&) {
+CheckReport CheckGallery(const std::filesystem::path& dir, bool repair, const GalleryLock& held) {
   Checker checker(dir, repair);
+  checker.Journal(held);
   checker.GalleryFile();
   checker.Slots();
   checker.FolderEntries();

@@ -148,10 +148,12 @@ std::vector<ToolCommand> GalleryCommands() {
       {"check", "[--repair]", "look for damage; --repair fixes what is sure",
        "Reports records without a picture, pictures without a record, lines of mural.dat\n"
        "that are not one record, records past slot 80, stale private upload folders and\n"
-       "work files left by an interrupted change. --repair removes the stale folders and\n"
-       "work files and puts back a mural.dat lost during a vote; the rest needs the sysop.\n"
+       "work files and changes left unfinished, all as found. --repair finishes an\n"
+       "unfinished removal or reset, removes stale folders, work files and pictures past\n"
+       "the last record (as a door's start does), and puts back a mural.dat lost during a\n"
+       "vote; the rest needs the sysop.\n"
        "Exit code 1 while problems remain.\n",
-       0, 1, Check},
+       0, 1, Check, true},
   };
 }
 

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <sstream>
@@ -72,18 +71,18 @@ void ClearJournal(const std::filesystem::path& dir) {
   FlushDirectory(dir);
 }
 
-void FinishInterruptedChange(const std::filesystem::path& dir) {
-  auto present = [&](std::string_view name) { return ::access((dir / name).c_str(), F_OK) == 0; };
-  bool workFiles = std::any_of(std::begin(kChangeWorkFiles), std::end(kChangeWorkFiles), present);
-  if (!present(kGalleryJournalName) && !workFiles) return;
-  GalleryLock lock(dir, GalleryLock::kExclusive);
-  ReplayGalleryJournal(dir, lock);
+void FinishJournalledChange(const std::filesystem::path& dir, const GalleryLock& held) {
+  ReplayGalleryJournal(dir, held);
   // Once no change is under way, its work files are only leftovers of a kill before it began.
   for (std::string_view name : kChangeWorkFiles) ::unlink((dir / name).c_str());
 }
 
+bool JournalPending(const std::filesystem::path& dir) {
+  return ::access(JournalPath(dir).c_str(), F_OK) == 0;
+}
+
 bool ReplayGalleryJournal(const std::filesystem::path& dir, const GalleryLock& held) {
-  if (::access(JournalPath(dir).c_str(), F_OK) != 0) return false;
+  if (!JournalPending(dir)) return false;
   auto entry = ReadJournal(dir);
   if (!entry) {
     // Written in one rename, so a journal that does not read is none of ours: drop it.

@@ -35,9 +35,11 @@ std::optional<JournalEntry> ReadJournal(const std::filesystem::path& dir);
 void WriteJournal(const std::filesystem::path& dir, const JournalEntry& entry);
 void ClearJournal(const std::filesystem::path& dir);
 
-// At the start of a door or the tool: when a journal is there, takes the exclusive lock and
-// finishes the change it names.
-void FinishInterruptedChange(const std::filesystem::path& dir);
+// At the start of a door or the tool, under the exclusive lock: finishes the change a
+// journal names, then removes the work files a change killed before it began left behind.
+void FinishJournalledChange(const std::filesystem::path& dir, const GalleryLock& held);
+// Whether a change is waiting to be finished.
+bool JournalPending(const std::filesystem::path& dir);
 // Finishes an interrupted change. Returns true when there was one.
 bool ReplayGalleryJournal(const std::filesystem::path& dir, const GalleryLock& held);
 

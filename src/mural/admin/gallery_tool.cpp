@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "display/error_report.h"
-#include "mural/admin/gallery_journal.h"
 #include "mural/admin/tool_failure.h"
 #include "mural/gallery_files.h"
+#include "mural/gallery_recovery.h"
 #include "platform/door_error.h"
 
 namespace mm {
@@ -98,8 +98,10 @@ int RunGalleryTool(const std::vector<std::string>& args, ToolContext& context,
   }
   context.door.directory = std::filesystem::absolute(dir, ec);
   try {
-    // An interrupted change is finished before anything else reads the gallery.
-    FinishInterruptedChange(context.door.directory);
+    if (!command->asFound) {
+      GalleryLock lock(context.door.directory, GalleryLock::kExclusive);
+      RecoverGallery(context.door.directory, lock);
+    }
     return command->run(context, commandArgs);
   } catch (const ToolFailure& failure) {
     context.err << prefix << failure.what() << "\n";

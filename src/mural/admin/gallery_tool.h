@@ -26,6 +26,9 @@ struct ToolCommand {
   std::size_t minArgs, maxArgs;
   // Throws ToolFailure (or DoorError) with nothing changed when it cannot do its job.
   std::function<int(ToolContext&, const std::vector<std::string>&)> run;
+  // Looks at the gallery as it is found, before the start-up recovery every other command
+  // runs first (as a door's start does).
+  bool asFound = false;
 };
 
 // list, remove, reset-votes, password, add, log, check.
