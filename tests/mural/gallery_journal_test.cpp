@@ -1,0 +1,107 @@
+#include "mural/admin/gallery_journal.h"
+#include "mural/admin/slot_removal.h"
+
+#include <gtest/gtest.h>
+
+#include "mural/gallery_items.h"
+#include "mural/gallery_recovery.h"
+#include "support/gallery_builder.h"
+#include "support/temp_dir.h"
+
+namespace mm {
+namespace {
+
+using test::MisalignedPictures;
+using test::RecordNames;
+
+// A removal of slot 2 from a gallery of five, stopped after `renamed` picture steps of the
+// phase it was in (staging moves 3, 4, 5 aside; restoring moves them back one lower), with
+// the new gallery file already in place or not.
+struct CutPoint {
+  const char* label;
+  const char* phase;
+  int renamed;
+  bool committed;
+};
+
+class RemovalReplayTest : public ::testing::TestWithParam<CutPoint> {};
+
+TEST_P(RemovalReplayTest, TheNextStartFinishesTheRemoval) {
+  test::TempDir dir;
+  const auto& cut = GetParam();
+  test::BuildGallery(dir.path(), test::GallerySpec{"", 5, {}});
+  std::string before = test::ReadAll(dir / "mural.dat");
+  auto records = ParseGalleryRecords(before);
+  records.erase(records.begin() + 1);
+  std::string after;
+  for (const auto& record : records) after += FormatRecord(record);
+  test::WriteAll(dir / std::string(kPreparedGalleryName), after);
+  WriteJournal(dir.path(), {"remove", cut.phase, 2, 5, ContentHash(before)});
+
+  // Staging: picture 2 goes, then 3, 4, 5 are set aside under their new numbers.
+  std::filesystem::remove(dir / "2");
+  bool staging = std::string(cut.phase) == "stage";
+  for (int from = 3; from <= 5; ++from) {
+    if (staging && from - 3 >= cut.renamed) break;
+    std::filesystem::rename(dir / std::to_string(from),
+                            dir / (std::string(kRemovalMovePrefix) + std::to_string(from - 1)));
+  }
+  if (cut.committed) {
+    std::filesystem::rename(dir / std::string(kPreparedGalleryName), dir / "mural.dat");
+  }
+  for (int to = 2; !staging && to < 2 + cut.renamed; ++to) {
+    std::filesystem::rename(dir / (std::string(kRemovalMovePrefix) + std::to_string(to)),
+                            dir / std::to_string(to));
+  }
+
+  {
+    GalleryLock lock(dir.path(), GalleryLock::kExclusive);
+    RecoverGallery(dir.path(), lock);
+  }
+  EXPECT_EQ(RecordNames(dir.path()),
+            (std::vector<std::string>{"Art 1", "Art 3", "Art 4", "Art 5"}));
+  EXPECT_EQ(MisalignedPictures(dir.path()), "");
+  for (int slot = 1; slot <= 4; ++slot) {
+    EXPECT_TRUE(std::filesystem::exists(dir / std::to_string(slot))) << slot;
+  }
+  EXPECT_EQ(test::FolderContents(dir.path()).size(), 6u);  // mural.dat, voters.dat, 1 to 4
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, RemovalReplayTest,
+    ::testing::Values(CutPoint{"BeforeStaging", "stage", 0, false},
+                      CutPoint{"MidStaging", "stage", 2, false},
+                      CutPoint{"StagedNotCommitted", "restore", 0, false},
+                      CutPoint{"CommittedNothingRestored", "restore", 0, true},
+                      CutPoint{"CommittedHalfRestored", "restore", 2, true}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+TEST(RemovalReplayTest, AVoteCastMeanwhileIsKept) {
+  // Cut after staging; before the next start a running door counted a vote for slot 4.
+  test::TempDir dir;
+  test::BuildGallery(dir.path(), test::GallerySpec{"", 4, {}});
+  std::string before = test::ReadAll(dir / "mural.dat");
+  test::WriteAll(dir / std::string(kPreparedGalleryName), "stale");
+  WriteJournal(dir.path(), {"remove", "restore", 1, 4, ContentHash(before)});
+  std::filesystem::remove(dir / "1");
+  for (int from = 2; from <= 4; ++from) {
+    std::filesystem::rename(dir / std::to_string(from),
+                            dir / (std::string(kRemovalMovePrefix) + std::to_string(from - 1)));
+  }
+  auto records = ParseGalleryRecords(before);
+  records[3].votes = "5";
+  std::string voted;
+  for (const auto& record : records) voted += FormatRecord(record);
+  test::WriteAll(dir / "mural.dat", voted);
+
+  GalleryLock lock(dir.path(), GalleryLock::kExclusive);
+  RecoverGallery(dir.path(), lock);
+  auto now = ParseGalleryRecords(test::ReadAll(dir / "mural.dat"));
+  ASSERT_EQ(now.size(), 3u);
+  EXPECT_EQ(now[2].name, "Art 4");
+  EXPECT_EQ(now[2].votes, "5");
+  EXPECT_EQ(MisalignedPictures(dir.path()), "");
+}
+
+}  // namespace
+}  // namespace mm
