@@ -156,7 +156,9 @@ class CrashSafetyTest : public ::testing::Test {
                           {{"LD_PRELOAD", (std::filesystem::path(test::BinaryDir()) /
                                            "libmm_kill_at_step.so").string()},
                            {"MURAL_KILL_ARMED", armed.string()},
-                           {"MURAL_KILL_AT_STEP", std::to_string(step)}});
+                           {"MURAL_KILL_AT_STEP", std::to_string(step)},
+                           // A sanitized door would refuse a library loaded before its runtime.
+                           {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
     EXPECT_TRUE(caller.ReachMenu()) << caller.door().Output();
     ExpectStartCleared(run);
     flight.operation = operation;
