@@ -41,6 +41,8 @@ void OpenCallerPort(Door& door) {
 
 void ArmCarrierWatch(Door& door) {
   door.line.BindCarrierLost([&door] { CarrierLost(door); });
+  // A caller who stops reading still runs out of time.
+  door.line.SetSendWatch([&door] { return TimeIsUp(door); });
   door.line.EnableCarrierEvent(true);
 }
 

@@ -63,7 +63,7 @@ bool ReadAvailable(int fd, std::string& out, std::size_t limit, bool oneRead) {
 }
 
 bool WriteAll(int fd, std::string_view bytes, const std::function<bool()>& dropped,
-              int64_t stallMillis) {
+              int64_t stallMillis, const std::function<bool()>& stalled) {
   bool socket = IsSocket(fd);
   int64_t lastProgress = SteadyMillis();
   while (!bytes.empty()) {
@@ -71,6 +71,7 @@ bool WriteAll(int fd, std::string_view bytes, const std::function<bool()>& dropp
     pollfd p{fd, POLLOUT, 0};
     int64_t now = SteadyMillis();
     if (now - lastProgress >= stallMillis) return false;
+    if (stalled && now - lastProgress >= kWatchMillis && stalled()) return false;
     int wait = static_cast<int>(std::min<int64_t>(kWatchMillis, stallMillis - (now - lastProgress)));
     int ready = poll(&p, 1, wait);
     if (ready < 0 && errno != EINTR) return false;

@@ -21,11 +21,14 @@ bool ReadAvailable(int fd, std::string& out, std::size_t limit, bool oneRead = f
 inline constexpr int64_t kCallerStallMillis = 60000;
 
 // Writes every byte, waiting in poll() while the kernel buffer is full. `dropped` is asked
-// at least once a second while waiting, so a hang-up noticed elsewhere ends the wait.
-// Returns false when the line is gone (EPIPE, ECONNRESET, EIO, ...) or the other end has
-// taken nothing for `stallMillis`. Sockets are written without raising SIGPIPE.
+// at least once a second while waiting, so a hang-up noticed elsewhere ends the wait;
+// `stalled` is asked only once the other end has taken nothing for a whole second.
+// Returns false when the line is gone (EPIPE, ECONNRESET, EIO, ...), when either says so,
+// or when the other end has taken nothing for `stallMillis`. Sockets are written without
+// raising SIGPIPE.
 bool WriteAll(int fd, std::string_view bytes, const std::function<bool()>& dropped,
-              int64_t stallMillis = kCallerStallMillis);
+              int64_t stallMillis = kCallerStallMillis,
+              const std::function<bool()>& stalled = {});
 
 bool IsSocket(int fd);
 bool IsOpenDescriptor(int fd);

@@ -1,8 +1,10 @@
 #pragma once
 // One kind of connection to the caller (stdio, a tty device, a telnet socket, memory).
 // The serial kit sits on top and gives the door its port operations.
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace mm {
 
@@ -25,6 +27,16 @@ class LineBackend {
   virtual void SetTransferMode(bool /*on*/) {}
   // Gives the line back as it was found. Never drops DTR.
   virtual void Close() = 0;
+
+  // Asked while a send has waited a whole second for the caller to take anything; true
+  // gives the send up as if the line had gone (the caller's time is up).
+  void SetSendWatch(std::function<bool()> watch) { sendWatch_ = std::move(watch); }
+
+ protected:
+  bool SendWatchGivesUp() const { return sendWatch_ && sendWatch_(); }
+
+ private:
+  std::function<bool()> sendWatch_;
 };
 
 }  // namespace mm

@@ -16,6 +16,7 @@ void SerialKit::PortOpen(int port, int16_t& status, int /*dataFormat*/, int /*pa
   lost_ = false;
   delivered_ = false;
   if (factory_) backend_ = factory_(port, fossil != 0);
+  if (backend_) backend_->SetSendWatch(sendWatch_);
   if (fossil != 0) status = backend_ ? kFossilAnswer : 0;
 }
 
@@ -80,6 +81,11 @@ int SerialKit::CarrierDropped() {
   if (!backend_) return 0;
   if (!lost_ && !backend_->CarrierPresent()) lost_ = true;
   return lost_ ? 1 : 0;
+}
+
+void SerialKit::SetSendWatch(std::function<bool()> watch) {
+  sendWatch_ = std::move(watch);
+  if (backend_) backend_->SetSendWatch(sendWatch_);
 }
 
 int SerialKit::WaitDescriptor() const { return backend_ ? backend_->ReadDescriptor() : -1; }

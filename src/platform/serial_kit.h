@@ -43,6 +43,9 @@ class SerialKit {
   int CarrierDropped();
 
   void BindCarrierLost(std::function<void()> handler) { handler_ = std::move(handler); }
+  // Asked while a send waits on a caller who takes nothing; true counts as carrier loss.
+  // Kept for every later opening of the port.
+  void SetSendWatch(std::function<bool()> watch);
   void EnableCarrierEvent(bool on) { eventEnabled_ = on; }
   bool CarrierEventEnabled() const { return eventEnabled_; }
 
@@ -67,6 +70,7 @@ class SerialKit {
   CallerCharset charset_;
   ClearHome clearHome_;
   std::function<void()> handler_;
+  std::function<bool()> sendWatch_;
   bool eventEnabled_ = false;
   bool delivered_ = false;  // the event has run for this opening of the port
   bool lost_ = false;

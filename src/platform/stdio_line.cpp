@@ -96,7 +96,10 @@ bool StdioLine::Receive(std::string& out) {
 
 bool StdioLine::Send(std::string_view bytes) {
   if (HungUp()) return false;
-  if (!WriteAll(outFd_, bytes, [this] { return HungUp(); })) lost_ = true;
+  if (!WriteAll(outFd_, bytes, [this] { return HungUp(); }, kCallerStallMillis,
+                [this] { return SendWatchGivesUp(); })) {
+    lost_ = true;
+  }
   return !lost_;
 }
 

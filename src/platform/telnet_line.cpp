@@ -42,7 +42,10 @@ bool TelnetLine::Receive(std::string& out) {
 
 bool TelnetLine::Send(std::string_view bytes) {
   if (HungUp() || closed_) return false;
-  if (!WriteAll(fd_, TelnetEncode(bytes), [this] { return HungUp(); })) lost_ = true;
+  if (!WriteAll(fd_, TelnetEncode(bytes), [this] { return HungUp(); }, kCallerStallMillis,
+                [this] { return SendWatchGivesUp(); })) {
+    lost_ = true;
+  }
   return !lost_;
 }
 

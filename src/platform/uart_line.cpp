@@ -54,7 +54,10 @@ bool UartLine::Send(std::string_view bytes) {
     lost_ = true;
     return false;
   }
-  if (!WriteAll(fd_, bytes, [this] { return !CarrierDetect(); })) lost_ = true;
+  if (!WriteAll(fd_, bytes, [this] { return !CarrierDetect(); }, kCallerStallMillis,
+                [this] { return SendWatchGivesUp(); })) {
+    lost_ = true;
+  }
   return !lost_;
 }
 

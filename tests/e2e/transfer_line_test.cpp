@@ -156,6 +156,33 @@ TEST_F(TransferLineTest, ACallerWhoStopsReadingIsTreatedAsGone) {
   EXPECT_EQ(written[16], "12-01-26") << "the drop file was written back";
 }
 
+// The time limit still strikes while the door waits on a caller who has stopped reading:
+// the call ends then (ten seconds in), not a minute later.
+TEST_F(TransferLineTest, TheTimeLimitStrikesWhileTheCallerIsNotReading) {
+  std::string animation;
+  for (int frame = 0; frame < 80000; ++frame) {
+    animation += "\x1b[1;1H\x1b[1;3" + std::to_string(frame % 8) + "mX";
+  }
+  WriteGallery(gallery(), {{"Sunset", "sun", "2", animation + "\r\n"}});
+  auto lines = RemoteDoorSysLines();
+  lines[17] = "120";  // seconds left
+  lines[18] = "2";    // minutes left
+  DoorProcessOptions options = TenSecondsBeforeAMinute(Start(lines));
+  options.env["MURAL_UPLOAD_LIMIT"] = std::to_string(2 * 1024 * 1024);
+  auto started = SteadyClock::now();
+  DoorProcess door(options);
+  ASSERT_TRUE(EnterMainMenu(door));
+  door.Send("C");
+  ASSERT_TRUE(Step(door, "Choose a number to view ", "1\r"));
+  ASSERT_TRUE(EndsUnread(door.pid(), 30000));
+  EXPECT_LT(SteadyClock::now() - started, std::chrono::seconds(20)) << "waited out the stall";
+  EXPECT_EQ(door.WaitExit(), 0);
+  auto written = ReadDosLines(dir_ / "board" / "door.sys");
+  ASSERT_EQ(written.size(), 52u);
+  EXPECT_EQ(written[16], "12-01-26") << "the drop file was written back";
+  EXPECT_LT(std::stoi(written[18]), 2) << "the minutes are charged";
+}
+
 // A board or service manager stopping the door ends the call as a hang-up does, wherever
 // the caller is.
 struct StopCase {

@@ -93,5 +93,25 @@ TEST(WriteAll, ACallerWhoReadsNothingIsGoneAfterTheStallLimit) {
   EXPECT_LT(took, std::chrono::seconds(5));
 }
 
+// The caller's time running out gives a stalled send up after a second, not a minute; a
+// send that moves is never asked.
+TEST(WriteAll, AStalledSendGivesUpWhenTheWatchSaysSo) {
+  test::FdPair pair = test::MakeSocketPair();
+  int small = 4096;
+  setsockopt(pair.a.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  int asked = 0;
+  EXPECT_TRUE(WriteAll(pair.a.fd, "fits at once", {}, kCallerStallMillis, [&] {
+    ++asked;
+    return true;
+  }));
+  EXPECT_EQ(asked, 0);
+  std::string screen(1 << 20, 'x');
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(WriteAll(pair.a.fd, screen, {}, kCallerStallMillis, [] { return true; }));
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::seconds(5));
+}
+
 }  // namespace
 }  // namespace mm
