@@ -103,5 +103,28 @@ TEST(RemovalReplayTest, AVoteCastMeanwhileIsKept) {
   EXPECT_EQ(MisalignedPictures(dir.path()), "");
 }
 
+TEST(RemovalReplayTest, AnUploadMeanwhileMovesDownWithTheRest) {
+  // Cut after staging; before the next start a running door added slot 5 with its picture.
+  test::TempDir dir;
+  test::BuildGallery(dir.path(), test::GallerySpec{"", 4, {}});
+  std::string before = test::ReadAll(dir / "mural.dat");
+  test::WriteAll(dir / std::string(kPreparedGalleryName), "stale");
+  WriteJournal(dir.path(), {"remove", "restore", 2, 4, ContentHash(before)});
+  std::filesystem::remove(dir / "2");
+  for (int from = 3; from <= 4; ++from) {
+    std::filesystem::rename(dir / std::to_string(from),
+                            dir / (std::string(kRemovalMovePrefix) + std::to_string(from - 1)));
+  }
+  test::WriteAll(dir / "mural.dat", before + FormatRecord({"Late", "pw", "0"}));
+  test::WriteAll(dir / "5", test::PictureText("Late"));
+
+  GalleryLock lock(dir.path(), GalleryLock::kExclusive);
+  RecoverGallery(dir.path(), lock);
+  EXPECT_EQ(RecordNames(dir.path()),
+            (std::vector<std::string>{"Art 1", "Art 3", "Art 4", "Late"}));
+  EXPECT_EQ(MisalignedPictures(dir.path()), "");
+  EXPECT_EQ(test::ReadAll(dir / "4"), test::PictureText("Late"));
+}
+
 }  // namespace
 }  // namespace mm

@@ -39,11 +39,14 @@ void RenameIfPresent(const std::filesystem::path& from, const std::filesystem::p
   }
 }
 
-void StagePictures(const std::filesystem::path& dir, const JournalEntry& entry) {
-  if (::unlink(PicturePath(dir, entry.slot).c_str()) != 0 && errno != ENOENT) {
+// Sets aside the pictures after `entry.slot` up to `entry.count` (dropping the slot's own
+// picture first when `dropSlot`).
+void StagePictures(const std::filesystem::path& dir, const JournalEntry& entry, bool dropSlot) {
+  if (dropSlot && ::unlink(PicturePath(dir, entry.slot).c_str()) != 0 && errno != ENOENT) {
     ThrowErrno(errno, kLocPicture);
   }
-  for (int from = entry.slot + 1; from <= entry.count; ++from) {
+  int first = dropSlot ? entry.slot + 1 : entry.slot;
+  for (int from = first; from <= entry.count; ++from) {
     RenameIfPresent(PicturePath(dir, from), MovedPicture(dir, from - 1));
   }
   FlushDirectory(dir);
@@ -51,15 +54,24 @@ void StagePictures(const std::filesystem::path& dir, const JournalEntry& entry) 
 
 // Puts the new gallery file in place once. Should a door on another node have voted or
 // uploaded since the file was prepared (possible only after a kill left the lock free), the
-// record is taken out of the file as it is now instead.
-void CommitGallery(const std::filesystem::path& dir, const JournalEntry& entry) {
+// record is taken out of the file as it is now instead, and the pictures of slots uploaded
+// meanwhile are set aside to move down with the rest.
+void CommitGallery(const std::filesystem::path& dir, JournalEntry& entry) {
   auto prepared = NewGalleryFile(dir);
   if (::access(prepared.c_str(), F_OK) != 0) return;
   auto gallery = GalleryPath(dir, kGalleryFileName);
   std::string current = ReadIfPresent(gallery, kLocRecordVote);
+  auto records = ParseGalleryRecords(current);
+  if (static_cast<int>(records.size()) > entry.count) {
+    JournalEntry grown = entry;
+    grown.slot = entry.count + 1;
+    grown.count = static_cast<int>(records.size());
+    StagePictures(dir, grown, false);
+    entry.count = grown.count;
+    WriteJournal(dir, entry);
+  }
   if (ContentHash(current) != entry.galleryHash) {
-    ReplaceFileVia(prepared, gallery, WithoutRecord(ParseGalleryRecords(current), entry.slot),
-                   kLocRecordVote);
+    ReplaceFileVia(prepared, gallery, WithoutRecord(records, entry.slot), kLocRecordVote);
   } else if (std::rename(prepared.c_str(), gallery.c_str()) != 0) {
     ThrowErrno(errno, kLocRecordVote);
   }
@@ -93,7 +105,7 @@ void RemoveSlot(const std::filesystem::path& dir, int slot, const GalleryLock& h
 
 void ContinueRemoval(const std::filesystem::path& dir, JournalEntry entry, const GalleryLock&) {
   if (entry.phase == "stage") {
-    StagePictures(dir, entry);
+    StagePictures(dir, entry, true);
     entry.phase = "restore";
     WriteJournal(dir, entry);
   }
