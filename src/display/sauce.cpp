@@ -52,6 +52,19 @@ SauceRecord ParseRecord(std::string_view record) {
   return sauce;
 }
 
+// A block whose count is wrong is still no art: its marker stands a whole number of lines
+// before the record, and the nearest such marker is taken as its start.
+std::size_t DamagedCommentBlockSize(std::string_view beforeRecord) {
+  for (std::size_t lines = 1; lines <= 255; ++lines) {
+    std::size_t block = kCommentId.size() + lines * kCommentLineSize;
+    if (block > beforeRecord.size()) break;
+    if (beforeRecord.substr(beforeRecord.size() - block, kCommentId.size()) == kCommentId) {
+      return block;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int SauceRecord::Columns() const {
@@ -82,6 +95,8 @@ SauceScan ScanSauce(std::string_view bytes) {
         scan.record->comments.push_back(Field(bytes, at, kCommentLineSize));
       }
       end -= block;
+    } else {
+      end -= DamagedCommentBlockSize(bytes.substr(0, end));
     }
   }
   scan.artLength = std::min(end, bytes.substr(0, end).find(kCtrlZ));

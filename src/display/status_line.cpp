@@ -144,11 +144,18 @@ void DrawLegend(Door& door) {
 
 void UpdateTimeAccounting(Door& door) {
   DoorState& state = door.state;
-  int now = MinuteOfDay(door.clock.Now());
+  const int minute = MinuteOfDay(door.clock.Now());
+  int now = minute;
   if (now < state.DoorStartMinute) now += 1440;
   state.MinutesInDoor = static_cast<int16_t>(now - state.DoorStartMinute);
-  int used = now - state.LogonMinute;
-  if (used < 0) used += 1440;
+  // Only more than half a day behind means midnight passed since the logon; a board clock a
+  // little ahead of ours (or put back an hour) means no time used yet.
+  int used = minute - state.LogonMinute;
+  if (used < -720) {
+    used += 1440;
+  } else if (used < 0) {
+    used = 0;
+  }
   state.MinutesUsed = static_cast<int16_t>(used);
   int left = state.TimeLeftMinutes - state.TimeAdjustMinutes - state.MinutesInDoor;
   state.TimeLeftNow = static_cast<int16_t>(std::clamp(left, 0, int{INT16_MAX}));

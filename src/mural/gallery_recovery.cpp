@@ -1,5 +1,6 @@
 #include "mural/gallery_recovery.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,15 +20,35 @@ void RemoveIfThere(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, kLocRecovery);
 }
 
+bool Absent(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return false;
+  if (errno != ENOENT) ThrowErrno(errno, kLocRecovery);
+  return true;
+}
+
+bool RegularFile(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
 void RecoverGallery(const std::filesystem::path& dir, const GalleryLock& held) {
   if (held.mode() != GalleryLock::kExclusive) ThrowDoorError(5, kLocRecovery);
   // A removal or reset the gallery tool left unfinished comes first: it renames pictures.
   FinishJournalledChange(dir, held);
-  RemoveIfThere(GalleryPath(dir, kGalleryBackupName));
-  auto records = ParseGalleryRecords(ReadIfPresent(GalleryPath(dir, kGalleryFileName),
-                                                   kLocRecovery));
+  auto gallery = GalleryPath(dir, kGalleryFileName);
+  auto backup = GalleryPath(dir, kGalleryBackupName);
+  // A rewrite that deleted the gallery before renaming its work file left the only copy there.
+  if (Absent(gallery) && RegularFile(backup)) {
+    if (::rename(backup.c_str(), gallery.c_str()) != 0) ThrowErrno(errno, kLocRecovery);
+  }
+  RemoveIfThere(backup);
+  // With no gallery file at all there is nothing to tell a leftover picture from a lost
+  // record's, so every picture stays for the sysop to look at.
+  if (Absent(gallery)) return;
+  auto records = ParseGalleryRecords(ReadIfPresent(gallery, kLocRecovery));
   for (int slot = static_cast<int>(records.size()) + 1; slot <= kGallerySlots; ++slot) {
     RemoveIfThere(dir / std::to_string(slot));
   }

@@ -6,9 +6,10 @@
 
 namespace mm {
 
-// Runs under the exclusive gallery lock, before any node reads the gallery: removes a
-// rewrite's work file, and a picture numbered past the gallery's records (placed by an
-// upload that was killed before its record was written).
+// Runs under the exclusive gallery lock, before any node reads the gallery: puts back a
+// gallery file that only its rewrite's work file still holds, removes that work file, and
+// removes a picture numbered past the gallery's records (placed by an upload that was killed
+// before its record was written). With no gallery file at all no picture is removed.
 void RecoverGallery(const std::filesystem::path& dir, const GalleryLock& held);
 
 }  // namespace mm

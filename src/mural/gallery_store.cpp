@@ -45,8 +45,9 @@ void ReplaceGalleryFile(const Door& door, const std::string& bytes) {
 
 void EnsureGalleryFile(Door& door) {
   GalleryLock lock(door.directory, GalleryLock::kExclusive);
-  AppendAndFlush(GalleryFile(door), "", kLocEnsureGallery);
+  // Recovery first: it may put back a gallery file that is missing.
   RecoverGallery(door.directory, lock);
+  AppendAndFlush(GalleryFile(door), "", kLocEnsureGallery);
 }
 
 void LoadGallery(Door& door, Gallery& gallery) {

@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                   kArt.size(), {}},
         SauceCase{"CountTooLow", kArt + "\x1a" + Comments({"a", "b"}) + Record(1), true,
                   kArt.size(), {}},
+        // Still no art when the count is wrong and no Ctrl-Z marks where the art ends.
+        SauceCase{"CountWrongWithoutCtrlZ", kArt + Comments({"a", "b"}) + Record(1), true,
+                  kArt.size(), {}},
         SauceCase{"CountPastStartOfFile", "\x1a" + Record(255), true, 0, {}},
         SauceCase{"CommentsButCountZero", kArt + "\x1a" + Comments({"a"}) + Record(0), true,
                   kArt.size(), {}},

@@ -130,6 +130,8 @@ TEST(UpdateTimeAccounting, CountsAcrossMidnightAndNeverGoesNegative) {
       {"one minute left", 600, 600, 10, 4, 5, 0, 4, 4, 1},
       {"time used up", 600, 600, 10, 5, 5, 0, 5, 5, 0},
       {"sysop gave time", 600, 600, 10, 0, 10, -20, 0, 0, 30},
+      {"board clock a minute ahead", 601, 600, 10, 0, 30, 0, 0, 0, 30},
+      {"board clock put back an hour", 660, 600, 10, 30, 30, 0, 30, 0, 0},
   };
   for (const Case& c : cases) {
     StatusDoor t;

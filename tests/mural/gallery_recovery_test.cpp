@@ -53,5 +53,26 @@ TEST(GalleryRecoveryTest, TheDoorsStartClearsThem) {
   EXPECT_FALSE(fs::exists(t.dir / "2"));
 }
 
+TEST(GalleryRecoveryTest, AGalleryOnlyTheWorkFileHoldsComesBackWithItsPictures) {
+  test::TestDoor t;
+  WriteText(t.dir / "Muralbak.dat", "\"One\",\"pw\",\"0\"\r\n\"Two\",\"pw\",\"3\"\r\n");
+  WriteText(t.dir / "1", "one");
+  WriteText(t.dir / "2", "two");
+  EnsureGalleryFile(t.door);
+  EXPECT_EQ(FileText(t.dir / "mural.dat"), "\"One\",\"pw\",\"0\"\r\n\"Two\",\"pw\",\"3\"\r\n");
+  EXPECT_FALSE(fs::exists(t.dir / "Muralbak.dat"));
+  EXPECT_EQ(FileText(t.dir / "2"), "two");
+}
+
+TEST(GalleryRecoveryTest, WithNoGalleryFileEveryPictureStays) {
+  test::TestDoor t;
+  WriteText(t.dir / "1", "one");
+  fs::create_symlink(t.dir / "1", t.dir / "Muralbak.dat");
+  EnsureGalleryFile(t.door);
+  EXPECT_EQ(FileText(t.dir / "1"), "one");
+  EXPECT_EQ(FileText(t.dir / "mural.dat"), "");  // a link is no gallery to put back
+  EXPECT_FALSE(fs::exists(fs::symlink_status(t.dir / "Muralbak.dat")));
+}
+
 }  // namespace
 }  // namespace mm
