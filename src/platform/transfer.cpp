@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/creation_order.h"
 #include "platform/transfer_command.h"
 #include "platform/transfer_process.h"
 #include "platform/transfer_relay.h"
@@ -73,6 +74,7 @@ TransferResult ReceiveUpload(SerialKit& line, Clock& clock, const TransferReques
     result.outcome = TransferOutcome::kNotStarted;
     return result;
   }
+  CreationOrder made(result.directory.Path());
   RelayLimits limits{clock.MonotonicMillis() + request.timeLimitSeconds * 1000,
                      request.senderSilenceSeconds * 1000, result.directory.Path(),
                      request.sizeLimit};
@@ -102,7 +104,7 @@ TransferResult ReceiveUpload(SerialKit& line, Clock& clock, const TransferReques
     return result;
   }
   ReceivedFile chosen =
-      ChooseReceivedFile(result.directory.Path(), call->fileName, request.sizeLimit);
+      ChooseReceivedFile(result.directory.Path(), call->fileName, request.sizeLimit, made.First());
   result.outcome = OutcomeOfChoice(chosen.choice);
   if (result.outcome == TransferOutcome::kReceived) {
     result.receivedFile = chosen.path;

@@ -106,11 +106,13 @@ void CleanStaleUploadDirectories(const std::filesystem::path& gallery) {
 }
 
 ReceivedFile ChooseReceivedFile(const std::filesystem::path& directory, std::string_view uploadName,
-                                int64_t sizeLimit) {
+                                int64_t sizeLimit, const std::optional<std::string>& firstMade) {
   std::error_code ec;
   std::filesystem::path named, first;
+  if (firstMade) named = directory / *firstMade;
   std::tuple<time_t, long, ino_t> firstOrder{};
   for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+    if (firstMade) break;
     if (SameNameIgnoringCase(entry.path().filename().string(), uploadName)) named = entry.path();
     // A receiver closes one file before it creates the next, so the first file's last
     // change comes first; within one tick of the file clock, the older inode.

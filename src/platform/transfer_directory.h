@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -50,11 +51,13 @@ struct ReceivedFile {
   std::filesystem::path path;  // set when chosen
 };
 
-// The file named `uploadName` (without regard to case), or else the first entry received (a
-// batch's later files are never considered). Symbolic links and anything else that is not
-// a regular file are refused, and so is a file larger than `sizeLimit` bytes.
+// The entry the kernel saw made first (`firstMade`, a batch's later files are never
+// considered); without that, the file named `uploadName` (without regard to case), or else
+// the entry whose last change came first. Symbolic links and anything else that is not a
+// regular file are refused, and so is a file larger than `sizeLimit` bytes.
 ReceivedFile ChooseReceivedFile(const std::filesystem::path& directory, std::string_view uploadName,
-                                int64_t sizeLimit);
+                                int64_t sizeLimit,
+                                const std::optional<std::string>& firstMade = std::nullopt);
 
 // The door's mode for a data file: 0644 less the umask, never execute, set-user-ID,
 // set-group-ID, sticky or world-writable.

@@ -1,0 +1,29 @@
+#pragma once
+// Which entry appeared first in a folder, told by the kernel as entries are made: file times
+// are too coarse to order a batch whose files arrive within one tick, and inode numbers are
+// reused.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace mm {
+
+class CreationOrder {
+ public:
+  // Starts watching `directory`; entries made before this are not seen.
+  explicit CreationOrder(const std::filesystem::path& directory);
+  ~CreationOrder();
+  CreationOrder(const CreationOrder&) = delete;
+  CreationOrder& operator=(const CreationOrder&) = delete;
+
+  // The name of the first entry created or moved in since the watch began; nullopt when the
+  // kernel could not watch or lost count.
+  std::optional<std::string> First();
+
+ private:
+  int fd_ = -1;
+  bool lost_ = false;
+  std::optional<std::string> first_;
+};
+
+}  // namespace mm

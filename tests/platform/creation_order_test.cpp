@@ -1,0 +1,42 @@
+#include "platform/creation_order.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/temp_dir.h"
+
+namespace mm {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CreationOrderTest, TheFirstEntryMadeWinsWhateverItsNameOrTime) {
+  test::TempDir dir;
+  std::ofstream(dir / "before") << "made before the watch";
+  CreationOrder order(dir.path());
+  // Made within one tick of the file clock, in an order that neither name nor inode gives.
+  for (const char* name : {"zfirst", "asecond", "mthird"}) std::ofstream(dir / name) << name;
+  EXPECT_EQ(order.First(), "zfirst");
+  std::ofstream(dir / "later") << "x";
+  EXPECT_EQ(order.First(), "zfirst");
+}
+
+TEST(CreationOrderTest, AMoveCountsAndNothingMadeIsNothing) {
+  test::TempDir dir;
+  fs::create_directory(dir / "in");
+  CreationOrder order(dir / "in");
+  EXPECT_EQ(order.First(), std::nullopt);
+  std::ofstream(dir / "outside") << "x";
+  fs::rename(dir / "outside", dir / "in" / "moved");
+  EXPECT_EQ(order.First(), "moved");
+}
+
+TEST(CreationOrderTest, AFolderThatCannotBeWatchedKnowsNothing) {
+  CreationOrder order("/nonexistent/folder");
+  EXPECT_EQ(order.First(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace mm
