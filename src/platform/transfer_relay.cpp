@@ -56,9 +56,16 @@ class Backlog {
 class CancelWatch {
  public:
   bool Seen(std::string_view bytes) {
-    for (char byte : bytes) {
-      run_ = byte == kCancelKey ? run_ + 1 : 0;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      // Outside a run only the next Ctrl-X matters: the search skips a transfer's bulk.
+      if (run_ == 0) {
+        at = bytes.find(kCancelKey, at);
+        if (at == std::string_view::npos) return false;
+      }
+      run_ = bytes[at] == kCancelKey ? run_ + 1 : 0;
       if (run_ >= kCancelRun) return true;
+      ++at;
     }
     return false;
   }
