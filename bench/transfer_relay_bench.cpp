@@ -19,6 +19,7 @@
 #include "platform/stdio_line.h"
 #include "platform/transfer.h"
 #include "platform/transfer_command.h"
+#include "support/spawn.h"
 
 extern char** environ;
 
@@ -50,19 +51,7 @@ const Scratch& Files() {
 }
 
 pid_t Spawn(const std::vector<std::string>& argv, int in, int out, const fs::path& dir) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in, 0);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return mm::test::SpawnWithStdio(argv, in, out, dir);
 }
 
 bool Succeeded(pid_t pid) {

@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "platform/signal_default.h"
+
 namespace mm {
 namespace {
 
@@ -26,11 +28,7 @@ void HandOn(std::size_t slot, int signal, siginfo_t* info, void* context) {
     before.sa_handler(signal);
     return;
   }
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  raise(signal);
+  RaiseWithDefaultAction(signal);
 }
 
 extern "C" void NoteHangup(int signal, siginfo_t* info, void* context) {

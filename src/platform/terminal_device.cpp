@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/signal_default.h"
 #include "platform/terminal_renderer.h"
 
 namespace mm {
@@ -67,11 +68,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
     }
     return;
   }
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  raise(signal);
+  RaiseWithDefaultAction(signal);
 }
 
 void InstallRestorers() {

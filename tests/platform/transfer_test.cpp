@@ -22,6 +22,7 @@
 #include "platform/telnet_codec.h"
 #include "platform/telnet_line.h"
 #include "support/temp_dir.h"
+#include "support/spawn.h"
 
 extern char** environ;
 
@@ -98,19 +99,7 @@ bool NoChildrenLeft() {
 
 // Starts an lrzsz sender in `directory` with `line` as its standard input and output.
 pid_t SpawnSender(const std::vector<std::string>& argv, int line, const fs::path& directory) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, line, 0);
-  posix_spawn_file_actions_adddup2(&actions, line, 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return test::SpawnWithStdio(argv, line, line, directory);
 }
 
 // A caller: an lrzsz sender on the far end of the line, or nothing when no sender is given.
