@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <vector>
@@ -19,6 +20,26 @@ int64_t SystemClock::MonotonicMillis() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int Clock::Poll(std::span<pollfd> polls, int timeoutMillis) {
+  std::vector<int> readable;
+  for (const pollfd& p : polls) {
+    if (p.fd >= 0 && (p.events & POLLIN) != 0) readable.push_back(p.fd);
+  }
+  WaitReadable(readable, timeoutMillis);
+  return std::max(::poll(polls.data(), polls.size(), 0), 0);
+}
+
+int SystemClock::Poll(std::span<pollfd> polls, int timeoutMillis) {
+  if (timeoutMillis < 0) timeoutMillis = 0;
+  int64_t deadline = MonotonicMillis() + timeoutMillis;
+  for (;;) {
+    int n = ::poll(polls.data(), polls.size(), timeoutMillis);
+    if (n >= 0) return n;
+    if (errno != EINTR) return 0;
+    timeoutMillis = static_cast<int>(std::max<int64_t>(deadline - MonotonicMillis(), 0));
+  }
 }
 
 bool SystemClock::WaitReadable(std::span<const int> fds, int timeoutMillis) {

@@ -1,5 +1,7 @@
 #pragma once
 // The one way the door reads time and waits, so tests can drive a fake clock.
+#include <poll.h>
+
 #include <cstdint>
 #include <span>
 
@@ -19,6 +21,10 @@ class Clock {
   // Block until one of the descriptors is readable or the time-out passes.
   // Returns true when something became readable. Negative descriptors are ignored.
   virtual bool WaitReadable(std::span<const int> fds, int timeoutMillis) = 0;
+  // Block until one of the descriptors is ready for what it asks or the time-out passes, and
+  // say which in `revents`: one wait where a busy loop cannot afford a second look. The count
+  // ready. A test clock waits its way (readable only) and then looks.
+  virtual int Poll(std::span<pollfd> polls, int timeoutMillis);
 };
 
 // The host's clock: local time, CLOCK_MONOTONIC and poll().
@@ -27,6 +33,7 @@ class SystemClock final : public Clock {
   ClockReading Now() override;
   int64_t MonotonicMillis() override;
   bool WaitReadable(std::span<const int> fds, int timeoutMillis) override;
+  int Poll(std::span<pollfd> polls, int timeoutMillis) override;
 };
 
 // Test clock: time moves only when told to, or when the door waits.

@@ -8,17 +8,24 @@
 #include <cstring>
 
 namespace mm {
+namespace {
 
-CreationOrder::CreationOrder(const std::filesystem::path& directory) {
-  fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd_ >= 0 && ::inotify_add_watch(fd_, directory.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+// Closing an inotify instance waits out a kernel grace period, up to tens of milliseconds at
+// the end of every upload, so the process keeps one and only adds and removes watches.
+int SharedInstance() {
+  static const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  return fd;
+}
+
+}  // namespace
+
+CreationOrder::CreationOrder(const std::filesystem::path& directory) : fd_(SharedInstance()) {
+  if (fd_ >= 0) wd_ = ::inotify_add_watch(fd_, directory.c_str(), IN_CREATE | IN_MOVED_TO);
+  if (wd_ < 0) fd_ = -1;
 }
 
 CreationOrder::~CreationOrder() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) ::inotify_rm_watch(fd_, wd_);
 }
 
 std::optional<std::string> CreationOrder::First() {
@@ -33,7 +40,7 @@ std::optional<std::string> CreationOrder::First() {
       std::memcpy(&event, buffer.data() + at, sizeof event);
       if (event.mask & IN_Q_OVERFLOW) {
         lost_ = true;
-      } else if (event.len > 0) {
+      } else if (event.wd == wd_ && event.len > 0) {  // not a watch that went before
         first_ = std::string(buffer.data() + at + sizeof event);
       }
       at += static_cast<ssize_t>(sizeof event + event.len);

@@ -8,6 +8,8 @@
 
 namespace mm {
 
+// One watch at a time: the process's watches share one kernel instance, and reading one
+// passes over what the others were told.
 class CreationOrder {
  public:
   // Starts watching `directory`; entries made before this are not seen.
@@ -21,7 +23,8 @@ class CreationOrder {
   std::optional<std::string> First();
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;  // the process's one inotify instance, not this watch's own
+  int wd_ = -1;
   bool lost_ = false;
   std::optional<std::string> first_;
 };

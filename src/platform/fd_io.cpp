@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 
 namespace mm {
 namespace {
@@ -36,23 +40,59 @@ int PollNow(int fd, short events) {
   }
 }
 
+// Reads at most `want` bytes without waiting and appends them to `out`: the count (0 at the
+// end, -1 with errno), or nothing when the descriptor cannot be read that way (a terminal).
+std::optional<ssize_t> ReadWithoutWaiting(int fd, std::size_t want, std::string& out) {
+  static thread_local std::array<char, kReadChunk> buffer;
+  // The last descriptor that refused, so a terminal is not asked on every read.
+  static thread_local int refused = -1;
+  if (fd == refused) return std::nullopt;
+  iovec into{buffer.data(), std::min(want, buffer.size())};
+  ssize_t n = preadv2(fd, &into, 1, -1, RWF_NOWAIT);
+  if (n < 0 && (errno == EOPNOTSUPP || errno == EINVAL || errno == ESPIPE)) {
+    refused = fd;
+    return std::nullopt;
+  }
+  if (n > 0) out.append(buffer.data(), static_cast<std::size_t>(n));
+  return n;
+}
+
 }  // namespace
 
 bool ReadAvailable(int fd, std::string& out, std::size_t limit, bool oneRead) {
   std::size_t taken = 0;
   while (taken < limit) {
+    std::size_t want = std::min(kReadChunk, limit - taken);
+    // Pipes and sockets read without blocking even on a blocking descriptor (which is the
+    // board's, so its flags stay as they are): one call, no poll first.
+    std::optional<ssize_t> tried = ReadWithoutWaiting(fd, want, out);
+    if (tried) {
+      ssize_t n = *tried;
+      if (n > 0) {
+        taken += static_cast<std::size_t>(n);
+        if (oneRead) return true;
+        continue;
+      }
+      if (n == 0) return false;
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+    // A terminal: a poll tells an empty line from an ended one, then the count of what has
+    // arrived lets the read take exactly that without the string grown (and zeroed) past it.
     int ready = PollNow(fd, POLLIN);
     if (ready < 0) return false;
     if (ready == 0) return true;
-    // Read straight into the string: no bounce buffer to copy from.
-    std::size_t want = std::min(kReadChunk, limit - taken);
+    int waiting = 0;
+    bool takesAll = ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0 &&
+                    static_cast<std::size_t>(waiting) <= want;
+    if (takesAll) want = static_cast<std::size_t>(waiting);
     std::size_t before = out.size();
     out.resize(before + want);
     ssize_t n = read(fd, out.data() + before, want);
     out.resize(before + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
     if (n > 0) {
       taken += static_cast<std::size_t>(n);
-      if (oneRead && static_cast<std::size_t>(n) < want) return true;
+      if (oneRead && (takesAll || static_cast<std::size_t>(n) < want)) return true;
       continue;
     }
     if (n == 0) return false;
@@ -72,7 +112,8 @@ bool WriteAll(int fd, std::string_view bytes, const std::function<bool()>& dropp
     int64_t now = SteadyMillis();
     if (now - lastProgress >= stallMillis) return false;
     if (stalled && now - lastProgress >= kWatchMillis && stalled()) return false;
-    int wait = static_cast<int>(std::min<int64_t>(kWatchMillis, stallMillis - (now - lastProgress)));
+    int wait =
+        static_cast<int>(std::min<int64_t>(kWatchMillis, stallMillis - (now - lastProgress)));
     int ready = poll(&p, 1, wait);
     if (ready < 0 && errno != EINTR) return false;
     if (ready <= 0) continue;

@@ -12,6 +12,8 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/cancel_watch.h"
+
 namespace mm {
 namespace {
 
@@ -21,8 +23,6 @@ constexpr std::size_t kBacklogLimit = 256 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
 // The folder is looked at again after this many bytes went to the receiver, at most.
 constexpr std::size_t kFolderCheckBytes = 1024 * 1024;
-constexpr char kCancelKey = 0x18;
-constexpr int kCancelRun = 5;
 
 // Caller bytes on their way to the receiver. Sent bytes are skipped, not moved, so a
 // partly taken chunk costs no copying.
@@ -52,47 +52,22 @@ class Backlog {
   std::size_t start_ = 0;
 };
 
-// Five Ctrl-X in a row from the caller, across reads.
-class CancelWatch {
- public:
-  bool Seen(std::string_view bytes) {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-      // Outside a run only the next Ctrl-X matters: the search skips a transfer's bulk.
-      if (run_ == 0) {
-        at = bytes.find(kCancelKey, at);
-        if (at == std::string_view::npos) return false;
-      }
-      run_ = bytes[at] == kCancelKey ? run_ + 1 : 0;
-      if (run_ >= kCancelRun) return true;
-      ++at;
-    }
-    return false;
-  }
-
- private:
-  int run_ = 0;
-};
-
-// What the last wait found ready; all of it when the wait could not tell.
+// What the last wait found ready.
 struct Ready {
-  bool line = true, input = true, output = true;
+  bool line = false, input = false, output = false;
 };
 
 // Waits for the line, the receiver's output or its end. While bytes wait to go to the
-// receiver its input's room matters too, and the wait says what is ready.
+// receiver its input's room matters too. The wait says what is ready, so nothing is read
+// that has not arrived.
 Ready WaitForWork(int lineFd, const ReceiverProcess& receiver, bool channelOpen, bool backlog,
                   int timeoutMillis, Clock& clock) {
-  int output = channelOpen ? receiver.Output() : -1;
-  if (!backlog) {
-    std::array<int, 3> fds{lineFd, output, receiver.ExitDescriptor()};
-    clock.WaitReadable(fds, timeoutMillis);
-    return {};
-  }
-  std::array<pollfd, 4> polls{pollfd{receiver.Input(), POLLOUT, 0}, pollfd{output, POLLIN, 0},
+  std::array<pollfd, 4> polls{pollfd{backlog ? receiver.Input() : -1, POLLOUT, 0},
+                              pollfd{channelOpen ? receiver.Output() : -1, POLLIN, 0},
                               pollfd{lineFd, POLLIN, 0},
-                              pollfd{receiver.ExitDescriptor(), POLLIN, 0}};
-  if (::poll(polls.data(), polls.size(), timeoutMillis) <= 0) return {};
+                              // While its output is open, its closing says the receiver ended.
+                              pollfd{channelOpen ? -1 : receiver.ExitDescriptor(), POLLIN, 0}};
+  if (clock.Poll(polls, timeoutMillis) <= 0) return {};
   return {polls[2].revents != 0, polls[0].revents != 0, polls[1].revents != 0};
 }
 
@@ -202,15 +177,16 @@ RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& 
   int64_t nextWatch = now;
   std::size_t sinceFolderCheck = 0;
   Ready ready;
+  bool inputFull = false;  // the receiver took less than it was offered last time
   // Often enough that the folder never holds much more than the limit.
   const std::size_t folderCheckBytes = static_cast<std::size_t>(
       std::clamp<int64_t>(limits.folderLimit / 4, 4096, kFolderCheckBytes));
   for (;;) {
     now = clock.MonotonicMillis();
     bool tick = now >= nextWatch;
-    if (callEnds && callEnds()) return RelayEnd::kTimedOut;
     if (tick) {
       nextWatch = now + kWatchIntervalMillis;
+      if (callEnds && callEnds()) return RelayEnd::kTimedOut;
       if (!line.CarrierPresent()) return RelayEnd::kCarrierLost;
     }
     int64_t left = limits.deadlineMillis - now;
@@ -227,8 +203,9 @@ RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& 
       if (!alive) return RelayEnd::kCarrierLost;
     }
     if (now - lastSenderByte >= limits.senderSilenceMillis) return RelayEnd::kSenderSilent;
-    if (channelOpen && ready.input) {
+    if (channelOpen && (ready.input || !inputFull || tick) && !toReceiver.Empty()) {
       sinceFolderCheck += FeedReceiver(receiver.Input(), toReceiver);
+      inputFull = !toReceiver.Empty();
     }
     if (channelOpen && (ready.output || tick)) {
       Drain drained = DrainReceiver(receiver.Output(), line, buffer);

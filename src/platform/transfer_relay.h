@@ -30,8 +30,9 @@ struct RelayLimits {
 };
 
 // `pending` holds caller bytes already taken off the line; they go to the receiver first.
-// `callEnds` runs on every pass, at least once a second; true ends the relay as kTimedOut. Whatever it
-// throws passes through.
+// `callEnds` runs twice a second, not on every pass: it reads the wall clock, and a transfer
+// makes thousands of passes a second. True ends the relay as kTimedOut. Whatever it throws
+// passes through.
 RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& receiver,
                        Clock& clock, const RelayLimits& limits,
                        const std::function<bool()>& callEnds);

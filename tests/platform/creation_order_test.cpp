@@ -33,6 +33,21 @@ TEST(CreationOrderTest, AMoveCountsAndNothingMadeIsNothing) {
   EXPECT_EQ(order.First(), "moved");
 }
 
+// Watches share one kernel instance: what an earlier watch left unread is not this one's.
+TEST(CreationOrderTest, AnEarlierWatchsEventsAreNotTakenForThisOnes) {
+  test::TempDir dir;
+  fs::create_directory(dir / "earlier");
+  fs::create_directory(dir / "now");
+  {
+    CreationOrder earlier(dir / "earlier");
+    std::ofstream(dir / "earlier" / "left-unread") << "x";
+  }
+  CreationOrder order(dir / "now");
+  std::ofstream(dir / "earlier" / "after-its-watch") << "x";
+  std::ofstream(dir / "now" / "mine") << "x";
+  EXPECT_EQ(order.First(), "mine");
+}
+
 TEST(CreationOrderTest, AFolderThatCannotBeWatchedKnowsNothing) {
   CreationOrder order("/nonexistent/folder");
   EXPECT_EQ(order.First(), std::nullopt);

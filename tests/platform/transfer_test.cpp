@@ -9,13 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/door_error.h"
@@ -242,20 +245,24 @@ TEST_F(TransferFixture, AFileOverTheLimitIsRefusedAndNothingIsKept) {
 TEST_F(TransferFixture, AHangUpMidTransferIsReportedAndTheReceiverReaped) {
   std::ofstream(senderDir_ / "sunset", std::ios::binary) << RandomBytes(4 * 1024 * 1024);
   StartSender({"sz", "sunset"});
-  bool hungUp = false;
-  auto hangUpOnceDataArrives = [&] {
-    if (hungUp) return false;
-    for (const auto& entry : fs::recursive_directory_iterator(gallery_.path())) {
-      if (entry.is_regular_file() && entry.path().filename() == "sunset" && entry.file_size() > 0) {
-        HangUp();
-        hungUp = true;
-        return false;
+  // The caller hangs up as soon as the first bytes have landed: well inside the transfer.
+  std::atomic<bool> hungUp = false;
+  std::thread caller([&] {
+    for (int tries = 0; tries < 10000 && !hungUp; ++tries) {
+      std::error_code error;
+      for (const auto& entry : fs::recursive_directory_iterator(gallery_.path(), error)) {
+        if (entry.path().filename() == "sunset" && entry.file_size(error) > 0 && !error) {
+          HangUp();
+          hungUp = true;
+          break;
+        }
       }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return false;
-  };
-  TransferResult result = Receive("dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL",
-                                  8 * 1024 * 1024, hangUpOnceDataArrives);
+  });
+  TransferResult result =
+      Receive("dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL", 8 * 1024 * 1024);
+  caller.join();
   EXPECT_TRUE(hungUp);
   EXPECT_EQ(result.outcome, TransferOutcome::kCarrierLost);
   EXPECT_TRUE(OnlyMuralDatInGallery());
