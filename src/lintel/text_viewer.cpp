@@ -92,11 +92,8 @@ void ShowPages(Door& door, const std::vector<std::string>& lines) {
 
 // A picture's SAUCE record and comments describe it for tools; the caller sees only the art,
 // whether or not a Ctrl-Z stands before them.
-// Nothing longer than an upload may be is shown, and never the file behind a link.
 std::vector<std::string> PictureLines(const Door& door, const std::filesystem::path& path) {
-  const ReadRule rule{static_cast<std::size_t>(door.settings.uploadSizeLimit), Links::kRefuse,
-                      PastCap::kCut};
-  const std::string bytes = ReadRegularFile(path, rule, kViewerLocation);
+  const std::string bytes = ReadShownPicture(door, path);
   return SplitDosText(std::string_view(bytes).substr(0, ScanSauce(bytes).artLength));
 }
 
@@ -143,6 +140,13 @@ void ShowTextFile(Door& door, std::string& fileName, int pauseAtEnd, int mode) {
     ShowPages(door, lines);
   }
   if (pauseAtEnd == 1) PressEnter(door);
+}
+
+// Nothing longer than an upload may be is shown, and never the file behind a link.
+std::string ReadShownPicture(const Door& door, const std::filesystem::path& path) {
+  const ReadRule rule{static_cast<std::size_t>(door.settings.uploadSizeLimit), Links::kRefuse,
+                      PastCap::kCut};
+  return ReadRegularFile(path, rule, kViewerLocation);
 }
 
 }  // namespace mm

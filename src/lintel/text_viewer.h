@@ -15,6 +15,10 @@ namespace mm {
 // read; a link in the file's place is an error (DoorError), never followed.
 void ShowTextFile(Door& door, std::string& fileName, int pauseAtEnd, int mode);
 
+// The bytes of a picture about to be shown: at most the upload size limit (the rest is cut),
+// never the file behind a link. Throws DoorError as the viewer does.
+std::string ReadShownPicture(const Door& door, const std::filesystem::path& path);
+
 // The file of `directory` named `fileName` without regard to case; only a plain name in
 // that directory is found (no separators, no "." or ".."), and only a regular file or a link.
 std::optional<std::filesystem::path> FindViewableFile(const std::filesystem::path& directory,

@@ -3,14 +3,13 @@
 #include "display/colour_print.h"
 #include "display/sauce.h"
 #include "display/screen.h"
-#include "platform/text_file.h"
+#include "lintel/text_viewer.h"
 
 namespace mm {
 namespace {
 
 constexpr int kCreditRow = 21;
 constexpr int kCreditColour = 11;
-constexpr int16_t kCreditLocation = 0;
 
 // The record's texts come from whoever drew the picture: nothing in them may steer the
 // caller's terminal.
@@ -34,7 +33,8 @@ std::string PictureCredit(std::string_view pictureBytes) {
 }
 
 void ShowPictureCredit(Door& door, const std::filesystem::path& picture) {
-  const std::string credit = PictureCredit(ReadWholeFile(picture, kCreditLocation));
+  // Read as the viewer reads it: an upload may be larger than any board file.
+  const std::string credit = PictureCredit(ReadShownPicture(door, picture));
   if (credit.empty()) return;
   CLREOL(door, kCreditRow, 1, 0);
   // No colour codes: the texts are shown as they are.

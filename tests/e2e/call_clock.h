@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/door_process.h"
@@ -19,7 +19,7 @@ namespace mm::test {
 inline std::vector<std::string> SlowSender(const std::filesystem::path& file) {
   return {"sh", "-c",
           "sz -q \"$0\" | { while :; do"
-          "  n=$(dd bs=4096 count=1 iflag=fullblock 2>&1 >&3 | head -n 1);"
+          "  n=$(dd bs=4096 count=1 2>&1 >&3 | head -n 1);"
           "  case \"$n\" in 0+0*) exit ;; esac; sleep 0.02;"
           " done; } 3>&1",
           file.string()};
@@ -46,6 +46,19 @@ inline DoorProcessOptions TenSecondsBeforeAMinute(DoorProcessOptions options) {
 // Ten times as fast: waits of a minute pass in six seconds.
 inline DoorProcessOptions TenTimesFaster(DoorProcessOptions options) {
   return UnderFakeTime(std::move(options), "+0 x10");
+}
+
+// The door's wall clock set from `offsetFile` (a FAKETIME value such as "+300"), read
+// afresh on every look, so a test can move the time of day while the door runs. Waits and
+// time-outs that run on the monotonic clock are left alone.
+inline DoorProcessOptions UnderMovableClock(DoorProcessOptions options,
+                                            const std::filesystem::path& offsetFile) {
+  options = UnderFakeTime(std::move(options), "");
+  options.env.erase("FAKETIME");
+  options.env["FAKETIME_TIMESTAMP_FILE"] = offsetFile.string();
+  options.env["FAKETIME_NO_CACHE"] = "1";
+  options.env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
+  return options;
 }
 
 // Waits until process `pid` has ended (a zombie not yet reaped) without reading anything
