@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <initializer_list>
 #include <thread>
+#include <utility>
 
 #include "e2e/call_clock.h"
 #include "e2e/e2e_fixtures.h"
@@ -60,6 +62,14 @@ class PortCaller {
     }
     return ::testing::AssertionFailure() << "no \"" << text << "\" in:\n" << seen_.substr(mark_);
   }
+  // Each text in turn, answered with its keys; stops at the first that does not come.
+  ::testing::AssertionResult Steps(
+      std::initializer_list<std::pair<std::string_view, std::string_view>> script) {
+    for (const auto& [text, keys] : script) {
+      if (auto step = Step(text, keys); !step) return step;
+    }
+    return ::testing::AssertionSuccess();
+  }
   // What came before the sender runs on the line is passed over.
   void SkipSeen() { mark_ = seen_.size(); }
 
@@ -105,13 +115,13 @@ TEST(NamedPortCall, AnUploadOutlastingTheIdleWatchesArrivesAndTheCallGoesOn) {
   options.env["MURAL_UPLOAD_LIMIT"] = std::to_string(4 * 1024 * 1024);
   DoorProcess door(UnderMovableClock(options, offset));
 
-  ASSERT_TRUE(caller.Step("\x1b[6n", "\x1b[1;1R"));
-  ASSERT_TRUE(caller.Step("Press (", "\r"));
-  ASSERT_TRUE(caller.Step("Do you need help? ", "N"));
-  ASSERT_TRUE(caller.Step("Your Choice? ", "U"));
-  ASSERT_TRUE(caller.Step("to upload?  ", "sunrise\r"));
-  ASSERT_TRUE(caller.Step("Choose a protocol ", "Z\r"));
-  ASSERT_TRUE(caller.Step("START TRANSFER NOW", ""));
+  ASSERT_TRUE(caller.Steps({{"\x1b[6n", "\x1b[1;1R"},
+                            {"Press (", "\r"},
+                            {"Do you need help? ", "N"},
+                            {"Your Choice? ", "U"},
+                            {"to upload?  ", "sunrise\r"},
+                            {"Choose a protocol ", "Z\r"},
+                            {"START TRANSFER NOW", ""}}));
   caller.SkipSeen();
   auto lastKey = SteadyClock::now();
 
@@ -133,12 +143,12 @@ TEST(NamedPortCall, AnUploadOutlastingTheIdleWatchesArrivesAndTheCallGoesOn) {
   EXPECT_GT(took, std::chrono::seconds(5)) << "the clock moved before the upload ended";
 
   WriteAllTo(caller.fd(), "\r");
-  ASSERT_TRUE(caller.Step("LONG-UPLOAD", ""));
-  ASSERT_TRUE(caller.Step("Press (", "\r"));
-  ASSERT_TRUE(caller.Step("Is this screen OK ", "Y\r"));
-  ASSERT_TRUE(caller.Step("Name you want on the Menu? ", "Sunrise\r"));
-  ASSERT_TRUE(caller.Step("Enter a Password ", "rise\r"));
-  ASSERT_TRUE(caller.Step("Your Choice? ", "Q"));
+  ASSERT_TRUE(caller.Steps({{"LONG-UPLOAD", ""},
+                            {"Press (", "\r"},
+                            {"Is this screen OK ", "Y\r"},
+                            {"Name you want on the Menu? ", "Sunrise\r"},
+                            {"Enter a Password ", "rise\r"},
+                            {"Your Choice? ", "Q"}}));
   EXPECT_EQ(door.WaitExit(), 0) << door.StderrText();
   EXPECT_EQ(ReadFileBytes(gallery / "2"), picture);
 }
