@@ -14,7 +14,7 @@
 
 namespace mm::test {
 
-// sz whose bytes go out slowly (about 200 KB/s), so a transfer of a few megabytes is still
+// sz whose bytes go out slowly (about 150 KB/s), so a transfer of a few megabytes is still
 // running many seconds later. It ends with sz.
 inline std::vector<std::string> SlowSender(const std::filesystem::path& file) {
   return {"sh", "-c",

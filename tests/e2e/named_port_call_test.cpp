@@ -3,7 +3,6 @@
 // the call after the keyboard time-out. Neither may strike while a sender's bytes flow.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "e2e/call_clock.h"
 #include "e2e/e2e_fixtures.h"
 #include "e2e/line_relay.h"
+#include "e2e/wire_transcript.h"
 #include "support/temp_dir.h"
 
 namespace mm::test {
@@ -42,25 +42,13 @@ class PortCaller {
   int fd() const { return master_; }
   const std::string& device() const { return device_; }
 
-  ::testing::AssertionResult Step(std::string_view text, std::string_view keys,
-                                  int timeoutMillis = 10000) {
-    auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMillis);
-    for (;;) {
-      auto found = seen_.find(text, mark_);
-      if (found != std::string::npos) {
-        mark_ = found + text.size();
-        WriteAllTo(master_, std::string(keys));
-        return ::testing::AssertionSuccess();
-      }
-      int left = MillisUntil(deadline);
-      pollfd wait{master_, POLLIN, 0};
-      if (left == 0 || ::poll(&wait, 1, left) <= 0) break;
-      char buffer[4096];
-      ssize_t got = ::read(master_, buffer, sizeof buffer);
-      if (got <= 0) break;  // the door has let go of the port
-      seen_.append(buffer, static_cast<std::size_t>(got));
+  ::testing::AssertionResult Step(std::string_view text, std::string_view keys) {
+    if (!transcript_.Expect(text)) {
+      return ::testing::AssertionFailure() << "no \"" << text << "\" in:\n"
+                                           << transcript_.SinceMark();
     }
-    return ::testing::AssertionFailure() << "no \"" << text << "\" in:\n" << seen_.substr(mark_);
+    WriteAllTo(master_, std::string(keys));
+    return ::testing::AssertionSuccess();
   }
   // Each text in turn, answered with its keys; stops at the first that does not come.
   ::testing::AssertionResult Steps(
@@ -71,13 +59,12 @@ class PortCaller {
     return ::testing::AssertionSuccess();
   }
   // What came before the sender runs on the line is passed over.
-  void SkipSeen() { mark_ = seen_.size(); }
+  void SkipSeen() { transcript_.SkipSeen(); }
 
  private:
   int master_;
   std::string device_;
-  std::string seen_;
-  std::size_t mark_ = 0;
+  WireTranscript transcript_{master_};
 };
 
 // Megabytes that take the sender many seconds but draw over one spot, so no page ends.

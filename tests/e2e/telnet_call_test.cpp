@@ -22,6 +22,7 @@
 #include "e2e/call_clock.h"
 #include "e2e/e2e_fixtures.h"
 #include "e2e/line_relay.h"
+#include "e2e/wire_transcript.h"
 #include "support/build_paths.h"
 #include "support/door_process.h"
 #include "support/launcher_process.h"
@@ -37,15 +38,16 @@ using SteadyClock = std::chrono::steady_clock;
 // One caller's end of a TCP connection, reading the raw wire.
 class TelnetCaller {
  public:
-  explicit TelnetCaller(int port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  explicit TelnetCaller(int port)
+      : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), transcript_(fd_) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
-  explicit TelnetCaller(int connectedFd, bool) : fd_(connectedFd), connected_(true) {}
+  explicit TelnetCaller(int connectedFd, bool)
+      : fd_(connectedFd), connected_(true), transcript_(fd_) {}
   ~TelnetCaller() { Close(); }
   TelnetCaller(const TelnetCaller&) = delete;
   TelnetCaller& operator=(const TelnetCaller&) = delete;
@@ -55,6 +57,7 @@ class TelnetCaller {
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+    transcript_.Detach();
   }
   void Send(const std::string& bytes) {
     if (send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
@@ -62,25 +65,12 @@ class TelnetCaller {
     }
   }
   bool Expect(const std::string& text, int timeoutMillis = 10000) {
-    auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMillis);
-    for (;;) {
-      auto found = wire_.find(text, mark_);
-      if (found != std::string::npos) {
-        mark_ = found + text.size();
-        return true;
-      }
-      if (!ReadSome(MillisUntil(deadline))) return false;
-    }
+    return transcript_.Expect(text, timeoutMillis);
   }
   // True when the door closes the connection within the time.
-  bool ExpectHangUp(int timeoutMillis = 10000) {
-    auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMillis);
-    while (ReadSome(MillisUntil(deadline))) {
-    }
-    return closed_;
-  }
-  std::string Wire() const { return wire_; }
-  std::string SinceMark() const { return wire_.substr(mark_); }
+  bool ExpectHangUp(int timeoutMillis = 10000) { return transcript_.ExpectClosed(timeoutMillis); }
+  std::string Wire() const { return transcript_.Wire(); }
+  std::string SinceMark() const { return transcript_.SinceMark(); }
 
   // The probe, the intro and no help: the caller stands at the main menu.
   std::string ReachMenu() {
@@ -100,25 +90,9 @@ class TelnetCaller {
   }
 
  private:
-  bool ReadSome(int timeoutMillis) {
-    if (fd_ < 0 || closed_) return false;
-    pollfd wait{fd_, POLLIN, 0};
-    if (poll(&wait, 1, timeoutMillis) <= 0) return false;
-    char buffer[8192];
-    ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-    if (n <= 0) {
-      closed_ = true;
-      return false;
-    }
-    wire_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
   int fd_ = -1;
   bool connected_ = false;
-  bool closed_ = false;
-  std::string wire_;
-  std::size_t mark_ = 0;
+  WireTranscript transcript_;
 };
 
 // muralmaker-telnetd, with callers that reach it as telnet clients.
