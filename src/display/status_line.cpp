@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/number_format.h"
+#include "lintel/record/minute_of_day.h"
 
 namespace mm {
 
@@ -148,14 +149,7 @@ void UpdateTimeAccounting(Door& door) {
   int now = minute;
   if (now < state.DoorStartMinute) now += 1440;
   state.MinutesInDoor = static_cast<int16_t>(now - state.DoorStartMinute);
-  // Only more than half a day behind means midnight passed since the logon; a board clock a
-  // little ahead of ours (or put back an hour) means no time used yet.
-  int used = minute - state.LogonMinute;
-  if (used < -720) {
-    used += 1440;
-  } else if (used < 0) {
-    used = 0;
-  }
+  const int used = MinutesSinceLogon(minute, state.LogonMinute);
   state.MinutesUsed = static_cast<int16_t>(used);
   int left = state.TimeLeftMinutes - state.TimeAdjustMinutes - state.MinutesInDoor;
   state.TimeLeftNow = static_cast<int16_t>(std::clamp(left, 0, int{INT16_MAX}));

@@ -11,7 +11,6 @@ namespace mm {
 namespace {
 
 constexpr int16_t kReadLocation = 45;
-constexpr int kMinutesPerDay = 1440;
 
 // 1-based position of the first blank at or after `from`, 0 when there is none.
 std::size_t BlankFrom(const std::string& line, std::size_t from) {
@@ -86,15 +85,7 @@ void ReadGtUser(Door& door) {
 
   s.LogonTime = RightText(line, 5);
   s.LogonMinute = static_cast<int16_t>(MinuteOfDayFromText(s.LogonTime));
-  // A logon before midnight and a start after it are still minutes apart, not a day. Only a
-  // difference of more than half a day can mean that; a board clock a little ahead of ours
-  // (or a clock put back an hour) means no time used yet.
-  int sinceLogon = MinuteOfDay(door.clock.Now()) - s.LogonMinute;
-  if (sinceLogon < -kMinutesPerDay / 2) {
-    sinceLogon += kMinutesPerDay;
-  } else if (sinceLogon < 0) {
-    sinceLogon = 0;
-  }
+  const int sinceLogon = MinutesSinceLogon(MinuteOfDay(door.clock.Now()), s.LogonMinute);
   s.TimeLeftMinutes =
       FitNumber<int16_t>(int64_t{std::min(minutesLeft, timeLimit)} - sinceLogon, kReadLocation);
   s.LocalDisplay = kYes;

@@ -8,12 +8,11 @@
 #include "display/status_line.h"
 #include "lintel/interrupted_prompt.h"
 #include "lintel/prompt_input.h"
+#include "lintel/record/minute_of_day.h"
 #include "lintel/sysop_keys.h"
 
 namespace mm {
 namespace {
-
-constexpr int kMinutesPerDay = 1440;
 
 std::string ClockHourMinute(const ClockReading& now) {
   char text[8];

@@ -132,6 +132,9 @@ TEST(UpdateTimeAccounting, CountsAcrossMidnightAndNeverGoesNegative) {
       {"sysop gave time", 600, 600, 10, 0, 10, -20, 0, 0, 30},
       {"board clock a minute ahead", 601, 600, 10, 0, 30, 0, 0, 0, 30},
       {"board clock put back an hour", 660, 600, 10, 30, 30, 0, 30, 0, 0},
+      {"logon 00:01 seen at 23:59", 1, 1439, 23, 59, 30, 0, 0, 0, 30},
+      {"logon 90 minutes ahead", 630, 540, 9, 0, 30, 0, 0, 0, 30},
+      {"logon 91 minutes ahead: midnight passed", 631, 540, 9, 0, 600, 0, 0, 1349, 600},
   };
   for (const Case& c : cases) {
     StatusDoor t;

@@ -90,9 +90,9 @@ TEST(GtUser, LogonBeforeMidnightCountsMinutesNotADay) {
   EXPECT_EQ(s.TimeLeftMinutes, 40);
 }
 
-// Only a difference of more than half a day means midnight has passed since the logon; a
-// board clock a little ahead of the door's, or put back an hour, means no time used yet.
-TEST(GtUser, OnlyAMoreThanHalfADayNegativeDifferenceCrossesMidnight) {
+// A logon up to 90 minutes ahead of the door's clock (board clock skew, a clock put back an
+// hour) has used no time yet; any other difference means midnight has passed since.
+TEST(GtUser, OnlyALogonUpTo90MinutesAheadCountsNoTime) {
   struct Case {
     const char* logon;
     ClockReading now;
@@ -102,7 +102,10 @@ TEST(GtUser, OnlyAMoreThanHalfADayNegativeDifferenceCrossesMidnight) {
                         Case{"12:01", {2026, 12, 11, 0, 0, 0}, 60 - 719},
                         Case{"20:20", {2026, 12, 10, 20, 19, 2}, 60},
                         Case{"02:30", {2026, 10, 25, 1, 40, 0}, 60},
-                        Case{"20:00", {2026, 12, 10, 8, 0, 0}, 60},
+                        Case{"00:01", {2026, 12, 10, 23, 59, 30}, 60},
+                        Case{"21:30", {2026, 12, 10, 20, 0, 0}, 60},
+                        Case{"21:31", {2026, 12, 10, 20, 0, 0}, 60 - 1349},
+                        Case{"20:00", {2026, 12, 10, 8, 0, 0}, 60 - 720},
                         Case{"20:05", {2026, 12, 10, 20, 19, 2}, 46}}) {
     DoorState s =
         ReadGtUserLine(std::string("A Joe Sample 1 2400 ANSI 01-15-95 60 90 ") + c.logon, c.now);

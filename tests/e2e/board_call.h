@@ -3,13 +3,14 @@
 // shortest call a caller can make, and written-back files whose time lines move with the clock.
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/call_clock.h"
 #include "e2e/e2e_fixtures.h"
 #include "support/door_process.h"
 #include "support/build_paths.h"
@@ -33,12 +34,25 @@ inline void WriteDoorConfig(const std::filesystem::path& dir, const std::string&
   WriteDosLines(dir / "door.cfg", lines);
 }
 
-inline int MinuteOfDayNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_hour * 60 + local.tm_min;
-}
+// The door's time of day for a call whose written-back times are checked: set, so the result
+// does not depend on the hour the test runs. The door's clock starts at 21:00:00 when it
+// starts; `MinuteNow()` is never earlier than the door's minute.
+class DoorDay {
+ public:
+  static constexpr int kStartMinute = 21 * 60;
+
+  DoorProcessOptions Set(DoorProcessOptions options) const {
+    return UnderFakeTime(std::move(options), "@2026-12-01 21:00:00");
+  }
+  int MinuteNow() const {
+    auto elapsed = std::chrono::steady_clock::now() - started_;
+    auto minutes = std::chrono::duration_cast<std::chrono::minutes>(elapsed).count();
+    return (kStartMinute + static_cast<int>(minutes)) % 1440;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
 
 // Probe answered, intro passed, no help, "Q" at the menu.
 inline ::testing::AssertionResult QuitAtOnce(DoorProcess& door) {

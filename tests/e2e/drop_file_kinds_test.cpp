@@ -23,7 +23,7 @@ struct DropKindCase {
   std::vector<std::string> extraConfig;
   std::string checked;       // the file the board reads back
   std::string expected;      // e2e fixture; empty when the file must come back untouched
-  bool loggedOnNow = false;  // the fixture's logon time "20:05" becomes the time of the test
+  bool loggedOnNow = false;  // the fixture's logon time "20:05" becomes the door's start
 };
 
 std::ostream& operator<<(std::ostream& out, const DropKindCase& c) { return out << c.name; }
@@ -38,7 +38,7 @@ std::string SourceOf(const DropKindCase& c, const std::string& diskName) {
   for (const auto& [disk, fixture] : c.files) {
     if (disk != diskName) continue;
     std::string bytes = ReadFileBytes(FixtureFile(fixture));
-    if (c.loggedOnNow) bytes.replace(bytes.find("20:05"), 5, ClockText(MinuteOfDayNow()));
+    if (c.loggedOnNow) bytes.replace(bytes.find("20:05"), 5, ClockText(DoorDay::kStartMinute));
     return bytes;
   }
   return {};
@@ -52,11 +52,12 @@ struct RunResult {
 
 RunResult QuitThroughTheDoor(const std::filesystem::path& dir) {
   RunResult result;
-  result.startMinute = MinuteOfDayNow();
-  DoorProcess door({.args = {"door.cfg", "/FD"}, .cwd = dir});
+  DoorDay day;
+  result.startMinute = DoorDay::kStartMinute;
+  DoorProcess door(day.Set({.args = {"door.cfg", "/FD"}, .cwd = dir}));
   EXPECT_TRUE(QuitAtOnce(door)) << door.StderrText();
   result.exitCode = door.WaitExit();
-  result.endMinute = MinuteOfDayNow();
+  result.endMinute = day.MinuteNow();
   return result;
 }
 
@@ -177,9 +178,9 @@ int Int16At(const std::string& bytes, std::size_t offset) {
 TEST(PcboardKinds, PcboardSysComesBackWithOnlyTheTimeFieldsMoved) {
   TempDir dir;
   PcboardNode node(dir.path());
-  // The caller logged on 14 minutes before the door starts, whatever the time of day.
+  // The caller logged on 14 minutes before the door starts.
   Bytes before = PcboardSysImage();
-  int logon = (MinuteOfDayNow() + 1440 - 14) % 1440;
+  int logon = DoorDay::kStartMinute - 14;
   SetInt16(before, 52, logon);
   SetText(before, 56, 5, ClockText(logon));
   WriteBytesTo(dir / "pcb/pcboard.sys", AsString(before));
@@ -198,19 +199,28 @@ TEST(PcboardKinds, PcboardSysComesBackWithOnlyTheTimeFieldsMoved) {
   EXPECT_EQ(ReadFileBytes(dir / "pcb/main/users"), UsersFile());
 }
 
-// A board whose clock runs a minute ahead of the door's: the caller has used no time yet,
-// not a whole day.
-TEST(GtUserClock, ALogonAMinuteAheadOfTheDoorsClockLeavesTheCallersTime) {
-  TempDir dir;
-  std::string bytes = ReadFileBytes(FixtureFile("dropfile/gtuser.bbs"));
-  bytes.replace(bytes.find("20:05"), 5, ClockText((MinuteOfDayNow() + 1) % 1440));
-  WriteBytesTo(dir / "node/gtuser.bbs", bytes);
-  WriteDoorConfig(dir.path(), "NODE\\GTUSER.BBS", {"2", "3"});
+// A board whose clock runs a little ahead of the door's, even across midnight: the caller has
+// used no time yet, not a whole day.
+TEST(GtUserClock, ALogonALittleAheadOfTheDoorsClockLeavesTheCallersTime) {
+  struct Case {
+    const char* doorClock;
+    const char* logon;
+  };
+  for (const Case& c : {Case{"@2026-12-01 21:00:00", "21:01"},
+                        Case{"@2026-12-01 23:59:30", "00:01"},
+                        Case{"@2026-12-01 20:00:00", "21:30"}}) {
+    TempDir dir;
+    std::string bytes = ReadFileBytes(FixtureFile("dropfile/gtuser.bbs"));
+    bytes.replace(bytes.find("20:05"), 5, c.logon);
+    WriteBytesTo(dir / "node/gtuser.bbs", bytes);
+    WriteDoorConfig(dir.path(), "NODE\\GTUSER.BBS", {"2", "3"});
 
-  DoorProcess door({.args = {"door.cfg", "/FD"}, .cwd = dir.path()});
-  EXPECT_TRUE(QuitAtOnce(door)) << door.Output();
-  EXPECT_EQ(door.WaitExit(), 0);
-  EXPECT_EQ(door.Output().find("expired"), std::string::npos);
+    DoorProcess door(
+        UnderFakeTime({.args = {"door.cfg", "/FD"}, .cwd = dir.path()}, c.doorClock));
+    EXPECT_TRUE(QuitAtOnce(door)) << c.logon << door.Output();
+    EXPECT_EQ(door.WaitExit(), 0);
+    EXPECT_EQ(door.Output().find("expired"), std::string::npos) << c.logon;
+  }
 }
 
 TEST(PcboardKinds, UsersSysKeepsItsLengthAndTheBytesTheDoorDoesNotOwn) {

@@ -54,8 +54,8 @@ TEST_F(FossilCall, SilentTerminalGetsPlainTextAfterTheTwoProbes) {
 }
 
 TEST_F(FossilCall, HangingUpAtTheMenuWritesTheDropFileBackWithoutAFarewell) {
-  DoorProcess door(Options());
-  int start = MinuteOfDayNow();
+  DoorDay day;
+  DoorProcess door(day.Set(Options()));
   ASSERT_TRUE(door.AnswerProbe());
   ASSERT_TRUE(door.Expect("Press"));
   door.Send("\r");
@@ -66,7 +66,8 @@ TEST_F(FossilCall, HangingUpAtTheMenuWritesTheDropFileBackWithoutAFarewell) {
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_EQ(door.Output().find("Thank you"), std::string::npos);
   ExpectWrittenBack(ReadFileBytes(dir_ / "node/door.sys"),
-                    ReadFileBytes(FixtureFile("e2e/door.sys.expected")), start, MinuteOfDayNow());
+                    ReadFileBytes(FixtureFile("e2e/door.sys.expected")), DoorDay::kStartMinute,
+                    day.MinuteNow());
 }
 
 }  // namespace

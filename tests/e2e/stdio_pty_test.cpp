@@ -38,7 +38,7 @@ class StdioPtyCall : public ::testing::Test {
 };
 
 TEST_F(StdioPtyCall, ViewsVotesAndQuitsOnTheTerminalLine) {
-  int start = MinuteOfDayNow();
+  DoorDay day;  // only the call's length is checked: no clock to set on the pty
   PtyDoor door(dir_.path(), Args());
   ReachMenu(door);
   door.Send("C");
@@ -65,7 +65,8 @@ TEST_F(StdioPtyCall, ViewsVotesAndQuitsOnTheTerminalLine) {
   EXPECT_EQ(ReadFileBytes(dir_ / "mural.dat"), "\"Sunset\",\"sun1\",\"4\"\r\n");
   EXPECT_NE(ReadFileBytes(dir_ / "voters.dat").find("Joe Sample"), std::string::npos);
   ExpectWrittenBack(ReadFileBytes(dir_ / "node/door.sys"),
-                    ReadFileBytes(FixtureFile("e2e/door.sys.expected")), start, MinuteOfDayNow());
+                    ReadFileBytes(FixtureFile("e2e/door.sys.expected")), DoorDay::kStartMinute,
+                    day.MinuteNow());
 }
 
 TEST_F(StdioPtyCall, UploadWithSzArrivesByteForByte) {
@@ -101,13 +102,14 @@ TEST_F(StdioPtyCall, UploadWithSzArrivesByteForByte) {
 }
 
 TEST_F(StdioPtyCall, HangingUpTheTerminalEndsTheCallAndWritesTheDropFileBack) {
-  int start = MinuteOfDayNow();
+  DoorDay day;  // only the call's length is checked: no clock to set on the pty
   PtyDoor door(dir_.path(), Args());
   ReachMenu(door);
   door.HangUp();
   EXPECT_EQ(door.WaitExit(), 0);
   ExpectWrittenBack(ReadFileBytes(dir_ / "node/door.sys"),
-                    ReadFileBytes(FixtureFile("e2e/door.sys.expected")), start, MinuteOfDayNow());
+                    ReadFileBytes(FixtureFile("e2e/door.sys.expected")), DoorDay::kStartMinute,
+                    day.MinuteNow());
 }
 
 }  // namespace

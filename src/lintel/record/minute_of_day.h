@@ -23,4 +23,16 @@ inline int MinuteOfDayFromText(std::string_view hhmm) {
   return LeadingNumberOf(hours) * 60 + LeadingNumberOf(minutes);
 }
 
+// Minutes a caller has used since a logon at `logonMinute`, seen at `nowMinute` (both minutes
+// of the day). A logon that looks a little ahead of our clock (board clock skew, a
+// daylight-saving fall-back) has used nothing yet; any other difference means midnight has
+// passed since, so it is taken round the day.
+inline constexpr int kMinutesPerDay = 1440;
+inline constexpr int kLogonAheadToleranceMinutes = 90;
+
+inline int MinutesSinceLogon(int nowMinute, int logonMinute) {
+  const int since = ((nowMinute - logonMinute) % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
+  return since >= kMinutesPerDay - kLogonAheadToleranceMinutes ? 0 : since;
+}
+
 }  // namespace mm
