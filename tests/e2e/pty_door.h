@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 #include "support/build_paths.h"
+#include "support/inherited_clock.h"
 
 namespace mm::test {
 
@@ -45,8 +46,11 @@ class PtyDoor {
       char path[] = "PATH=/usr/bin:/bin";
       char term[] = "TERM=xterm";
       char home[] = "HOME=/tmp";
-      char* envp[] = {path, term, home, nullptr};
-      execve(program.c_str(), argv.data(), envp);
+      std::vector<std::string> clock = InheritedClockSettings();
+      std::vector<char*> envp = {path, term, home};
+      for (std::string& setting : clock) envp.push_back(setting.data());
+      envp.push_back(nullptr);
+      execve(program.c_str(), argv.data(), envp.data());
       _exit(127);
     }
     close(slave);

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/inherited_clock.h"
+
 namespace mm::test {
 namespace {
 
@@ -27,6 +29,9 @@ int64_t NowMillis() {
   std::vector<std::string> envStrings = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm",
                                          "HOME=/tmp"};
   for (const auto& [name, value] : options.env) envStrings.push_back(name + "=" + value);
+  if (!options.env.contains("LD_PRELOAD")) {
+    for (const std::string& setting : InheritedClockSettings()) envStrings.push_back(setting);
+  }
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);

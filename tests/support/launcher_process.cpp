@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "support/build_paths.h"
+#include "support/inherited_clock.h"
 
 namespace mm::test {
 
@@ -69,8 +70,11 @@ LauncherProcess::LauncherProcess(const fs::path& gallery, const fs::path& work,
     argv.push_back(nullptr);
     char path[] = "PATH=/usr/bin:/bin";
     char home[] = "HOME=/tmp";
-    char* envp[] = {path, home, tmp.data(), nullptr};
-    ::execve(program.c_str(), argv.data(), envp);
+    std::vector<std::string> clock = InheritedClockSettings();
+    std::vector<char*> envp = {path, home, tmp.data()};
+    for (std::string& setting : clock) envp.push_back(setting.data());
+    envp.push_back(nullptr);
+    ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
 }
