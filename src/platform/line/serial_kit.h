@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/line/caller_charset.h"
+#include "platform/line/caller_terminal.h"
 #include "platform/line/clear_home.h"
 #include "platform/line/line_backend.h"
 
@@ -51,6 +52,8 @@ class SerialKit {
 
   // What the caller's terminal speaks; the door's bytes are translated on the way.
   CallerCharset& Charset() { return charset_; }
+  // What the caller's terminal can do, as far as the door has learned it.
+  CallerTerminal& Terminal() { return terminal_; }
 
   // Descriptor for poll(); -1 when none.
   int WaitDescriptor() const;
@@ -68,6 +71,7 @@ class SerialKit {
   std::unique_ptr<LineBackend> backend_;
   std::string pending_;
   CallerCharset charset_;
+  CallerTerminal terminal_;
   ClearHome clearHome_;
   std::function<void()> handler_;
   std::function<bool()> sendWatch_;
