@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/local_screen.h"
+#include "platform/console/local_screen.h"
 
 namespace {
 

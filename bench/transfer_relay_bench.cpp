@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/serial_kit.h"
-#include "platform/stdio_line.h"
-#include "platform/transfer.h"
-#include "platform/transfer_command.h"
+#include "platform/line/serial_kit.h"
+#include "platform/line/stdio_line.h"
+#include "platform/system/clock.h"
+#include "platform/transfer/transfer.h"
+#include "platform/transfer/transfer_command.h"
 #include "support/spawn.h"
 
 extern char** environ;

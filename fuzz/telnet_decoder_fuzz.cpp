@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/telnet_codec.h"
+#include "platform/line/telnet_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

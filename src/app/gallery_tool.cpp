@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "export/web_export.h"
-#include "lintel/record/door.h"
+#include "call/door.h"
 #include "mural/admin/gallery_tool.h"
 #include "mural/admin/password_entry.h"
 #include "mural/door_settings.h"

@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <string>
 
+#include "call/door.h"
 #include "lintel/error_trap.h"
-#include "lintel/record/door.h"
 #include "lintel/startup_failure.h"
 #include "mural/door_settings.h"
 #include "mural/main_menu.h"
-#include "platform/caller_line.h"
-#include "platform/door_error.h"
-#include "platform/terminal_device.h"
+#include "platform/console/terminal_device.h"
+#include "platform/line/caller_line.h"
+#include "platform/system/door_error.h"
 
 namespace {
 

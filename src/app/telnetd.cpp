@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/launcher_options.h"
-#include "platform/launcher_server.h"
+#include "app/launcher/launcher_options.h"
+#include "app/launcher/launcher_server.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -196,6 +196,11 @@ void ColourPrint(Door& door, std::string_view text, int foreground, int backgrou
               caseMode, useCodes);
 }
 
+void ColourPrint(Door& door, std::string_view text, const PrintStyle& style) {
+  ColourPrint(door, text, style.foreground, style.background, style.blink, style.beep, style.row,
+              style.column, style.newLine, style.centre, style.caseMode, style.useCodes);
+}
+
 void NewLines(Door& door, int count) {
   DoorState& state = door.state;
   if (count < 1) return;

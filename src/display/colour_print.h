@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 
@@ -16,6 +16,16 @@ void ColourPrint(Door& door, std::string& text, int foreground, int background, 
 void ColourPrint(Door& door, std::string_view text, int foreground, int background, int blink,
                  int beep, int row, int column, int newLine, int centre, int caseMode,
                  int useCodes);
+
+// The printer's settings by name, for call sites that read better so:
+//   ColourPrint(door, "Transfer complete!", {.foreground = 15, .beep = 1, .row = 11,
+//                                            .column = 1, .centre = 1});
+// A field left out is 0, as in the positional form.
+struct PrintStyle {
+  int foreground = 0, background = 0, blink = 0, beep = 0;
+  int row = 0, column = 0, newLine = 0, centre = 0, caseMode = 0, useCodes = 0;
+};
+void ColourPrint(Door& door, std::string_view text, const PrintStyle& style);
 
 // ESC + foreground piece, and the background piece, for a colour pair.
 void ColourSequence(Door& door, int colour, int background, std::string& foregroundPiece,

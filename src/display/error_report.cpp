@@ -7,9 +7,9 @@
 #include "display/number_format.h"
 #include "display/pause.h"
 #include "display/screen.h"
-#include "platform/door_error.h"
-#include "platform/dos_path.h"
-#include "platform/log_file.h"
+#include "platform/system/door_error.h"
+#include "platform/system/dos_path.h"
+#include "platform/system/log_file.h"
 
 namespace mm {
 

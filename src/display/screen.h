@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "lintel/record/door.h"
-#include "platform/local_screen.h"
+#include "call/door.h"
+#include "platform/console/local_screen.h"
 
 namespace mm {
 

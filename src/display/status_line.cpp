@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "call/minute_of_day.h"
 #include "display/number_format.h"
-#include "lintel/record/minute_of_day.h"
 
 namespace mm {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The sysop's two-row status area (rows 24 and 25 of the local screen) and the time
 // accounting it runs every time it is drawn.
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

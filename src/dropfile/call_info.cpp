@@ -2,10 +2,10 @@
 #include <array>
 #include <string_view>
 
+#include "call/minute_of_day.h"
 #include "dropfile/drop_file_io.h"
 #include "dropfile/drop_files.h"
 #include "dropfile/line_map.h"
-#include "lintel/record/minute_of_day.h"
 
 namespace mm {
 namespace {

@@ -1,8 +1,8 @@
 // DOOR.SYS: 52 lines, nearly every field of the call record.
+#include "call/minute_of_day.h"
 #include "dropfile/drop_file_io.h"
 #include "dropfile/drop_files.h"
 #include "dropfile/line_map.h"
-#include "lintel/record/minute_of_day.h"
 
 namespace mm {
 namespace {

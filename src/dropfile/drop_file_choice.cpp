@@ -10,8 +10,8 @@
 #include "dropfile/drop_files.h"
 #include "dropfile/drop_text.h"
 #include "dropfile/local_notice.h"
-#include "platform/door_error.h"
-#include "platform/dos_path.h"
+#include "platform/system/door_error.h"
+#include "platform/system/dos_path.h"
 
 namespace mm {
 namespace {

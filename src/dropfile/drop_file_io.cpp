@@ -1,9 +1,9 @@
 #include "dropfile/drop_file_io.h"
 
 #include "dropfile/drop_text.h"
-#include "platform/door_error.h"
-#include "platform/dos_path.h"
-#include "platform/text_file.h"
+#include "platform/system/door_error.h"
+#include "platform/system/dos_path.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

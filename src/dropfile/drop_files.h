@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lintel/record/minute_of_day.h"
-#include "platform/door_error.h"
+#include "call/minute_of_day.h"
+#include "platform/system/door_error.h"
 
 namespace mm {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "lintel/record/door_state.h"
-#include "platform/clock.h"
-#include "platform/text_util.h"
+#include "call/door_state.h"
+#include "platform/system/clock.h"
+#include "platform/system/text_util.h"
 
 namespace mm {
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <array>
 
+#include "call/minute_of_day.h"
 #include "dropfile/drop_file_io.h"
 #include "dropfile/drop_files.h"
 #include "dropfile/drop_text.h"
-#include "lintel/record/minute_of_day.h"
 
 namespace mm {
 namespace {

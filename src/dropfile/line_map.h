@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "call/door_state.h"
 #include "dropfile/drop_text.h"
-#include "lintel/record/door_state.h"
 
 namespace mm {
 

@@ -3,7 +3,7 @@
 // a drop file is read, and the caller must not see the write-back failing at exit.
 #include <string_view>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

@@ -3,7 +3,7 @@
 #include "dropfile/drop_file_io.h"
 #include "dropfile/drop_text.h"
 #include "dropfile/pcboard_dates.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 
 namespace mm {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "call/door.h"
 #include "dropfile/record_image.h"
-#include "lintel/record/door.h"
 
 namespace mm {
 

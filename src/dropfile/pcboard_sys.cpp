@@ -5,8 +5,8 @@
 #include "dropfile/drop_files.h"
 #include "dropfile/drop_text.h"
 #include "dropfile/pcboard_records.h"
-#include "platform/door_error.h"
-#include "platform/text_file.h"
+#include "platform/system/door_error.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 namespace {

@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "dropfile/drop_text.h"
-#include "platform/door_error.h"
-#include "platform/file_reading.h"
+#include "platform/system/door_error.h"
+#include "platform/system/file_reading.h"
 
 namespace mm {
 namespace {

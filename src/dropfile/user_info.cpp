@@ -1,8 +1,8 @@
 // USERINFO.DAT: 19 lines, read after the DOOR.SYS beside it, whose values it replaces.
+#include "call/minute_of_day.h"
 #include "dropfile/drop_file_io.h"
 #include "dropfile/drop_files.h"
 #include "dropfile/line_map.h"
-#include "lintel/record/minute_of_day.h"
 
 namespace mm {
 namespace {

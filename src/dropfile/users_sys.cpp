@@ -7,8 +7,8 @@
 #include "dropfile/local_notice.h"
 #include "dropfile/pcboard_dates.h"
 #include "dropfile/pcboard_records.h"
-#include "platform/door_error.h"
-#include "platform/dos_path.h"
+#include "platform/system/door_error.h"
+#include "platform/system/dos_path.h"
 
 namespace mm {
 namespace {

@@ -5,7 +5,7 @@
 #include "display/screen.h"
 #include "lintel/exit.h"
 #include "lintel/watches.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 
 namespace mm {
 

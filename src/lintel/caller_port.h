@@ -1,6 +1,6 @@
 #pragma once
 // Opening the caller's line the one way start-up and the idle re-initialisation both do it.
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 
 namespace mm {
 

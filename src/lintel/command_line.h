@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/environment.h"
-#include "platform/text_util.h"
+#include "platform/system/environment.h"
+#include "platform/system/text_util.h"
 
 namespace mm {
 

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "lintel/command_line.h"
-#include "platform/door_error.h"
-#include "platform/dos_path.h"
-#include "platform/text_file.h"
+#include "platform/system/door_error.h"
+#include "platform/system/dos_path.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 

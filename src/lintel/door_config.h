@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/environment.h"
+#include "platform/system/environment.h"
 
 namespace mm {
 

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "display/error_report.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 
 namespace mm {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <functional>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

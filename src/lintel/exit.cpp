@@ -5,7 +5,7 @@
 #include "lintel/command_line.h"
 #include "lintel/farewell.h"
 #include "lintel/local_banner.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 
 namespace mm {
 

@@ -3,7 +3,7 @@
 // name while it reloads, centred on the caller's 80 columns.
 #include <string_view>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

@@ -3,7 +3,7 @@
 // (backspace, carriage return, printable characters with echo, length limit and word wrap).
 #include <string>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 #include "lintel/wrapped_lines.h"
 
 namespace mm {

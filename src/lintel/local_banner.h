@@ -3,7 +3,7 @@
 // notice when the door cannot run or cannot hand the call back.
 #include <string_view>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

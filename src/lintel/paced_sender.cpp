@@ -8,7 +8,7 @@
 
 #include "display/status_line.h"
 #include "lintel/watches.h"
-#include "platform/text_util.h"
+#include "platform/system/text_util.h"
 
 namespace mm {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lintel/record/door.h"
-#include "platform/environment.h"
+#include "call/door.h"
+#include "platform/system/environment.h"
 
 namespace mm {
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "call/minute_of_day.h"
 #include "display/error_report.h"
 #include "display/pause.h"
 #include "display/status_line.h"
@@ -18,10 +19,9 @@
 #include "lintel/error_trap.h"
 #include "lintel/exit.h"
 #include "lintel/local_banner.h"
-#include "lintel/record/minute_of_day.h"
 #include "lintel/startup_failure.h"
-#include "platform/door_error.h"
-#include "platform/uart_line.h"
+#include "platform/line/uart_line.h"
+#include "platform/system/door_error.h"
 
 namespace mm {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos_path.h"
+#include "platform/system/dos_path.h"
 
 namespace mm {
 namespace {

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "call/minute_of_day.h"
 #include "display/colour_print.h"
 #include "display/screen.h"
 #include "display/status_line.h"
 #include "lintel/interrupted_prompt.h"
 #include "lintel/prompt_input.h"
-#include "lintel/record/minute_of_day.h"
 #include "lintel/sysop_keys.h"
 
 namespace mm {

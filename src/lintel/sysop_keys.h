@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

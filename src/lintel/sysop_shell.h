@@ -1,5 +1,5 @@
 #pragma once
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

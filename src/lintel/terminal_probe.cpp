@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/caller_charset.h"
+#include "platform/line/caller_charset.h"
 
 namespace mm {
 namespace {

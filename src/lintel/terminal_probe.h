@@ -2,7 +2,7 @@
 #include <optional>
 #include <string_view>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

@@ -12,9 +12,9 @@
 #include "display/screen.h"
 #include "lintel/paced_sender.h"
 #include "lintel/prompt_input.h"
-#include "platform/dos_path.h"
-#include "platform/file_reading.h"
-#include "platform/text_file.h"
+#include "platform/system/dos_path.h"
+#include "platform/system/file_reading.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 namespace {

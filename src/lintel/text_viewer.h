@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

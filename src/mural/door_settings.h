@@ -1,6 +1,6 @@
 #pragma once
 // Settings the sysop gives through the environment.
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

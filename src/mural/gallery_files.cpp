@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/door_error.h"
-#include "platform/dos_path.h"
-#include "platform/file_reading.h"
-#include "platform/text_file.h"
+#include "platform/system/door_error.h"
+#include "platform/system/dos_path.h"
+#include "platform/system/file_reading.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 

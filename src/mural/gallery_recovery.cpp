@@ -9,7 +9,7 @@
 #include "mural/admin/gallery_journal.h"
 #include "mural/gallery.h"
 #include "mural/gallery_items.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 
 namespace mm {
 namespace {

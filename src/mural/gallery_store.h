@@ -3,7 +3,7 @@
 // the *Held forms are for callers that already hold it and must do more under the same lock.
 #include <string_view>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 #include "mural/gallery.h"
 #include "mural/gallery_files.h"
 

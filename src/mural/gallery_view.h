@@ -1,6 +1,6 @@
 #pragma once
 // The list of all 80 slots and the "C" choice that shows one slot's picture.
-#include "lintel/record/door.h"
+#include "call/door.h"
 #include "mural/gallery.h"
 
 namespace mm {

@@ -1,6 +1,6 @@
 #pragma once
 // What a caller sees before the first main menu: the banner, arrows and credits, then help.
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

@@ -5,8 +5,8 @@
 
 #include "mural/gallery_files.h"
 #include "mural/number_text.h"
-#include "platform/door_error.h"
-#include "platform/log_file.h"
+#include "platform/system/door_error.h"
+#include "platform/system/log_file.h"
 
 namespace mm {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

@@ -15,7 +15,7 @@
 #include "mural/replace.h"
 #include "mural/upload.h"
 #include "mural/vote_menu.h"
-#include "platform/transfer_directory.h"
+#include "platform/transfer/transfer_directory.h"
 
 namespace mm {
 namespace {

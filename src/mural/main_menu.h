@@ -2,7 +2,7 @@
 // The door's top level: start-up order, the main menu and its dispatch, the intrusion end.
 #include <string>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 #include "mural/gallery.h"
 
 namespace mm {

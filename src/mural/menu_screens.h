@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 
 namespace mm {
 

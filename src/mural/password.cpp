@@ -7,7 +7,7 @@
 #include <string>
 
 #include "mural/gallery_files.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 
 namespace mm {
 namespace {

@@ -11,7 +11,7 @@
 #include "mural/main_menu.h"
 #include "mural/menu_screens.h"
 #include "mural/picture_credit.h"
-#include "platform/dos_name.h"
+#include "platform/transfer/dos_name.h"
 
 namespace mm {
 namespace {
@@ -64,8 +64,16 @@ void ShowTransferStart(Door& door, std::string notice, int row) {
   // The line under the notice says how a caller with no sender gets out. It goes out
   // first: a sender started on seeing the notice would take its "C" for the receiver's
   // request to begin.
-  ColourPrint(door, "Ctrl-X five times cancels", 7, 0, 0, 0, row + 1, 1, 0, 1, 0, 0);
-  ColourPrint(door, notice, 15, 0, 1, 1, row, 1, 0, 1, 1, 0);
+  ColourPrint(door, "Ctrl-X five times cancels",
+              {.foreground = 7, .row = row + 1, .column = 1, .centre = 1});
+  ColourPrint(door, notice,
+              {.foreground = 15,
+               .blink = 1,
+               .beep = 1,
+               .row = row,
+               .column = 1,
+               .centre = 1,
+               .caseMode = 1});
 }
 
 std::string ProtocolMenu(Door& door, int menuRow, int questionRow, int questionColumn) {
@@ -143,7 +151,7 @@ TransferResult ReceivePicture(Door& door, const std::string& commandText) {
 void ShowReceivedPicture(Door& door, const TransferResult& result) {
   if (result.outcome != TransferOutcome::kReceived || result.receivedFile.empty()) {
     NewLines(door, 1);
-    ColourPrint(door, "File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    ColourPrint(door, "File not found!", {.foreground = 12, .beep = 1, .newLine = 1, .centre = 1});
     PauseSeconds(door, 2);
     return;
   }

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "lintel/record/door.h"
-#include "platform/transfer.h"
+#include "call/door.h"
+#include "platform/transfer/transfer.h"
 
 namespace mm {
 

@@ -76,7 +76,8 @@ ReplaceEnd ReplaceOnce(Door& door, Gallery& gallery) {
   int startRow = letter == "X" ? 13 : 9;
   ShowTransferStart(door, "Start Upload of replacement file now!", startRow);
   TransferResult received = ReceivePicture(door, command);
-  ColourPrint(door, "Transfer complete!", 15, 0, 0, 1, startRow + 2, 1, 0, 1, 0, 0);
+  ColourPrint(door, "Transfer complete!",
+              {.foreground = 15, .beep = 1, .row = startRow + 2, .column = 1, .centre = 1});
 
   ClearScreen(door, 0);
   if (letter == "X") door.console.Write(fileName + "\r\n" + slotText + "\r\n");

@@ -1,6 +1,6 @@
 #pragma once
 // The "R" choice: the owner of a slot puts a new picture in place of the old one.
-#include "lintel/record/door.h"
+#include "call/door.h"
 #include "mural/gallery.h"
 
 namespace mm {

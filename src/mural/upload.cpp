@@ -9,14 +9,14 @@
 #include "mural/menu_screens.h"
 #include "mural/password.h"
 #include "mural/picture_transfer.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 
 namespace mm {
 namespace {
 
 void ShowNoRoom(Door& door) {
-  ColourPrint(door, "Sorry at this time there is no room left to upload!", 14, 0, 0, 0, 21, 1, 0, 1,
-              0, 0);
+  ColourPrint(door, "Sorry at this time there is no room left to upload!",
+              {.foreground = 14, .row = 21, .column = 1, .centre = 1});
   PressEnter(door);
 }
 
@@ -40,8 +40,8 @@ SlotNaming AskNaming(Door& door) {
   for (;;) {
     ClearScreen(door, 0);
     if (quoteRefused) {
-      ColourPrint(door, "A menu name cannot hold a double quote (\")", 12, 0, 0, 0, 9, 1, 0, 1, 0,
-                  0);
+      ColourPrint(door, "A menu name cannot hold a double quote (\")",
+                  {.foreground = 12, .row = 9, .column = 1, .centre = 1});
     }
     std::string menuName = AskLine(door, "Name you want on the Menu? [15 chars. max]", 11, 10, 15);
     // A quote would split the gallery record apart when it is read back.
@@ -73,7 +73,8 @@ void UploadPicture(Door& door, Gallery& gallery) {
 
   ShowTransferStart(door, "Start transfer now", 9);
   TransferResult received = ReceivePicture(door, command);
-  ColourPrint(door, "Transfer complete!", 15, 0, 0, 1, 11, 1, 0, 1, 0, 0);
+  ColourPrint(door, "Transfer complete!",
+              {.foreground = 15, .beep = 1, .row = 11, .column = 1, .centre = 1});
   PressEnter(door);
 
   // Nothing received: no slot is taken for a picture that is not there.

@@ -1,6 +1,6 @@
 #pragma once
 // The "U" choice: a new picture into the next free slot.
-#include "lintel/record/door.h"
+#include "call/door.h"
 #include "mural/gallery.h"
 
 namespace mm {

@@ -22,7 +22,7 @@ constexpr std::array<int, 4> kCountColumns = {1, 20, 40, 60};
 
 void ShowAlreadyVoted(Door& door) {
   ClearScreen(door, 0);
-  ColourPrint(door, "Sorry you have already voted!", 15, 0, 0, 0, 10, 0, 0, 1, 0, 0);
+  ColourPrint(door, "Sorry you have already voted!", {.foreground = 15, .row = 10, .centre = 1});
   PressEnter(door);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The "V" choice: vote once for a favourite picture, or see the counts.
-#include "lintel/record/door.h"
+#include "call/door.h"
 #include "mural/gallery.h"
 
 namespace mm {

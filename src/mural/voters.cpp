@@ -7,8 +7,8 @@
 #include "mural/gallery_files.h"
 #include "mural/gallery_items.h"
 #include "mural/gallery_store.h"
-#include "platform/door_error.h"
-#include "platform/text_file.h"
+#include "platform/system/door_error.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 namespace {

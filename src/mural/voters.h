@@ -2,7 +2,7 @@
 // The list of callers who have voted: one vote per name, ever.
 #include <string_view>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 #include "mural/gallery.h"
 
 namespace mm {

@@ -2,7 +2,7 @@
 // Small helpers for reading what the display layer left behind.
 #include <string>
 
-#include "platform/local_screen.h"
+#include "platform/console/local_screen.h"
 
 namespace mm::test {
 

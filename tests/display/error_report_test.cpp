@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "display_test_util.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 #include "support/test_door.h"
 
 namespace mm::test {

@@ -2,7 +2,7 @@
 
 #include "dropfile/drop_files.h"
 #include "dropfile/drop_test_files.h"
-#include "platform/text_file.h"
+#include "platform/system/text_file.h"
 
 namespace mm::test {
 namespace {

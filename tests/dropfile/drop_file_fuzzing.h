@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dropfile/drop_files.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 #include "support/test_door.h"
 
 namespace mm::test {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 #include "support/test_door.h"
 #include "support/build_paths.h"
 

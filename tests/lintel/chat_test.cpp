@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
+#include "call/door.h"
 #include "lintel/case_name.h"
 #include "lintel/prompt_input.h"
-#include "lintel/record/door.h"
 #include "lintel/scripted_terminal.h"
 
 namespace mm {

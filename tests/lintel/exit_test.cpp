@@ -8,7 +8,7 @@
 #include "lintel/door_sys_fixture.h"
 #include "lintel/farewell.h"
 #include "lintel/startup.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 #include "support/test_door.h"
 
 namespace mm {

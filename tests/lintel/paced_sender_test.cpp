@@ -7,7 +7,7 @@
 
 #include "lintel/remote_call.h"
 #include "lintel/scripted_terminal.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 #include "support/test_door.h"
 
 namespace mm {

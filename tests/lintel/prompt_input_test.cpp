@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lintel/case_name.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 #include "support/test_door.h"
 
 namespace mm {

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "lintel/record/door.h"
-#include "platform/clock.h"
-#include "platform/local_console.h"
-#include "platform/memory_line.h"
+#include "call/door.h"
+#include "platform/console/local_console.h"
+#include "platform/line/memory_line.h"
+#include "platform/system/clock.h"
 #include "support/temp_dir.h"
 
 namespace mm::test {

@@ -10,7 +10,7 @@
 #include "lintel/command_line.h"
 #include "lintel/door_config.h"
 #include "lintel/door_sys_fixture.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 #include "support/test_door.h"
 
 namespace mm {

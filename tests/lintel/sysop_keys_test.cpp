@@ -8,7 +8,7 @@
 
 #include "display/status_line.h"
 #include "lintel/case_name.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 #include "support/test_door.h"
 
 namespace mm {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lintel/case_name.h"
-#include "platform/line_backend.h"
+#include "platform/line/line_backend.h"
 #include "support/test_door.h"
 
 namespace mm {

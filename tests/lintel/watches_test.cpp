@@ -10,7 +10,7 @@
 #include "lintel/prompt_input.h"
 #include "lintel/remote_call.h"
 #include "lintel/startup.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 #include "support/test_door.h"
 
 namespace mm {

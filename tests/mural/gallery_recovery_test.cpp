@@ -6,7 +6,7 @@
 
 #include "mural/gallery_store.h"
 #include "mural_test_files.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 #include "support/test_door.h"
 
 namespace mm {

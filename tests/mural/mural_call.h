@@ -3,9 +3,9 @@
 // and the caller's keys scripted in advance.
 #include <string>
 
-#include "lintel/record/door.h"
-#include "platform/door_error.h"
-#include "platform/local_screen.h"
+#include "call/door.h"
+#include "platform/console/local_screen.h"
+#include "platform/system/door_error.h"
 #include "support/test_door.h"
 
 namespace mm::test {

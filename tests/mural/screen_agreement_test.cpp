@@ -7,14 +7,14 @@
 #include <functional>
 #include <memory>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 #include "mural/gallery.h"
 #include "mural/intro.h"
 #include "mural/main_menu.h"
 #include "mural_test_files.h"
-#include "platform/door_error.h"
-#include "platform/local_screen.h"
-#include "platform/memory_line.h"
+#include "platform/system/door_error.h"
+#include "platform/console/local_screen.h"
+#include "platform/line/memory_line.h"
 #include "support/temp_dir.h"
 #include "support/build_paths.h"
 

@@ -1,11 +1,11 @@
-#include "platform/caller_charset.h"
+#include "platform/line/caller_charset.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/memory_line.h"
-#include "platform/serial_kit.h"
+#include "platform/line/memory_line.h"
+#include "platform/line/serial_kit.h"
 
 namespace mm {
 namespace {

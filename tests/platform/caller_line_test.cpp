@@ -1,4 +1,4 @@
-#include "platform/caller_line.h"
+#include "platform/line/caller_line.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/line/uart_line.h"
 #include "platform/line_fixtures.h"
-#include "platform/uart_line.h"
 #include "support/temp_dir.h"
 
 namespace mm {

@@ -1,4 +1,4 @@
-#include "platform/cancel_watch.h"
+#include "platform/transfer/cancel_watch.h"
 
 #include <gtest/gtest.h>
 

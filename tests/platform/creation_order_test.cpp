@@ -1,4 +1,4 @@
-#include "platform/creation_order.h"
+#include "platform/transfer/creation_order.h"
 
 #include <gtest/gtest.h>
 

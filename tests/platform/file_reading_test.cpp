@@ -1,4 +1,4 @@
-#include "platform/file_reading.h"
+#include "platform/system/file_reading.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/door_error.h"
-#include "platform/log_file.h"
+#include "platform/system/door_error.h"
+#include "platform/system/log_file.h"
 #include "support/temp_dir.h"
 
 namespace mm {

@@ -1,4 +1,4 @@
-#include "platform/hangup_signal.h"
+#include "platform/system/hangup_signal.h"
 
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
@@ -8,9 +8,9 @@
 #include <csignal>
 #include <memory>
 
-#include "platform/fd_io.h"
+#include "platform/system/fd_io.h"
 #include "platform/line_fixtures.h"
-#include "platform/telnet_line.h"
+#include "platform/line/telnet_line.h"
 
 namespace mm {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "platform/pc_codes/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/local_console.h"
+#include "platform/console/local_console.h"
+#include "platform/system/clock.h"
 
 namespace mm {
 namespace {

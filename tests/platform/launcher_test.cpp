@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/launcher_log.h"
-#include "platform/launcher_node.h"
-#include "platform/launcher_options.h"
-#include "platform/launcher_server.h"
-#include "platform/launcher_telnet.h"
+#include "app/launcher/launcher_log.h"
+#include "app/launcher/launcher_node.h"
+#include "app/launcher/launcher_options.h"
+#include "app/launcher/launcher_server.h"
+#include "app/launcher/launcher_telnet.h"
 #include "support/temp_dir.h"
 
 namespace mm {

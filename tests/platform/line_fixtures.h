@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/line_backend.h"
+#include "platform/line/line_backend.h"
 
 namespace mm::test {
 

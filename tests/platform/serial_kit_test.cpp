@@ -1,11 +1,11 @@
-#include "platform/serial_kit.h"
+#include "platform/line/serial_kit.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/door_error.h"
+#include "platform/line/memory_line.h"
+#include "platform/line/stdio_line.h"
 #include "platform/line_fixtures.h"
-#include "platform/memory_line.h"
-#include "platform/stdio_line.h"
+#include "platform/system/door_error.h"
 
 namespace mm {
 namespace {

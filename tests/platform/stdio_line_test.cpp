@@ -1,4 +1,4 @@
-#include "platform/stdio_line.h"
+#include "platform/line/stdio_line.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

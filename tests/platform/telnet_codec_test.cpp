@@ -1,4 +1,4 @@
-#include "platform/telnet_codec.h"
+#include "platform/line/telnet_codec.h"
 
 #include <gtest/gtest.h>
 

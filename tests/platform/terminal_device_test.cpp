@@ -1,4 +1,4 @@
-#include "platform/terminal_device.h"
+#include "platform/console/terminal_device.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "platform/terminal_renderer.h"
+#include "platform/console/terminal_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/pc_codes/cp437.h"
 
 namespace mm {
 namespace {

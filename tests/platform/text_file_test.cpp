@@ -1,4 +1,4 @@
-#include "platform/text_file.h"
+#include "platform/system/text_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 #include "support/temp_dir.h"
 
 namespace mm {

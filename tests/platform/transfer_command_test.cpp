@@ -1,4 +1,4 @@
-#include "platform/transfer_command.h"
+#include "platform/transfer/transfer_command.h"
 
 #include <gtest/gtest.h>
 

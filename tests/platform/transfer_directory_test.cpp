@@ -1,4 +1,4 @@
-#include "platform/transfer_directory.h"
+#include "platform/transfer/transfer_directory.h"
 
 #include <gtest/gtest.h>
 

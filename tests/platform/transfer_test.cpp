@@ -1,4 +1,4 @@
-#include "platform/transfer.h"
+#include "platform/transfer/transfer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/door_error.h"
-#include "platform/telnet_codec.h"
-#include "platform/telnet_line.h"
+#include "platform/system/door_error.h"
+#include "platform/line/telnet_codec.h"
+#include "platform/line/telnet_line.h"
 #include "support/temp_dir.h"
 #include "support/spawn.h"
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "call/door.h"
 #include "lintel/door_sys_fixture.h"
-#include "lintel/record/door.h"
 #include "mural/gallery_items.h"
 #include "mural/main_menu.h"
-#include "platform/door_error.h"
-#include "platform/local_screen.h"
-#include "platform/memory_line.h"
-#include "platform/telnet_codec.h"
+#include "platform/console/local_screen.h"
+#include "platform/line/memory_line.h"
+#include "platform/line/telnet_codec.h"
+#include "platform/system/door_error.h"
 #include "reliability/gallery_checks.h"
 
 namespace mm::test {

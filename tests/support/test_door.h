@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "lintel/record/door.h"
-#include "platform/memory_line.h"
+#include "call/door.h"
+#include "platform/line/memory_line.h"
 #include "support/temp_dir.h"
 
 namespace mm::test {

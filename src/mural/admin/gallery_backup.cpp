@@ -4,7 +4,7 @@
 #include "mural/admin/picture_file.h"
 #include "mural/admin/tool_failure.h"
 #include "mural/gallery_view.h"
-#include "platform/text_file.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 namespace {

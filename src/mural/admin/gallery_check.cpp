@@ -11,8 +11,8 @@
 #include "mural/admin/slot_removal.h"
 #include "mural/admin/sysop_text.h"
 #include "mural/gallery.h"
-#include "platform/text_file.h"
-#include "platform/transfer_directory.h"
+#include "platform/system/text_file.h"
+#include "platform/transfer/transfer_directory.h"
 
 namespace mm {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "mural/admin/slot_removal.h"
 #include "mural/admin/vote_reset.h"
-#include "platform/door_error.h"
-#include "platform/text_file.h"
+#include "platform/system/door_error.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 namespace {

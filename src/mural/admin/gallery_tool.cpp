@@ -6,7 +6,7 @@
 #include "mural/admin/tool_failure.h"
 #include "mural/gallery_files.h"
 #include "mural/gallery_recovery.h"
-#include "platform/door_error.h"
+#include "platform/system/door_error.h"
 
 namespace mm {
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/text_file.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 namespace {

@@ -9,8 +9,8 @@
 #include "mural/admin/tool_failure.h"
 #include "mural/gallery.h"
 #include "mural/gallery_store.h"
-#include "platform/door_error.h"
-#include "platform/text_file.h"
+#include "platform/system/door_error.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 namespace {

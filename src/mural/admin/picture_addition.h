@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lintel/record/door.h"
+#include "call/door.h"
 #include "mural/gallery_files.h"
 
 namespace mm {

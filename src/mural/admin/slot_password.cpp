@@ -2,7 +2,7 @@
 
 #include "mural/admin/gallery_snapshot.h"
 #include "mural/admin/tool_failure.h"
-#include "platform/text_file.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 

@@ -8,8 +8,8 @@
 #include "mural/admin/gallery_snapshot.h"
 #include "mural/admin/picture_file.h"
 #include "mural/admin/tool_failure.h"
-#include "platform/door_error.h"
-#include "platform/text_file.h"
+#include "platform/system/door_error.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 namespace {

@@ -3,7 +3,7 @@
 #include "mural/admin/picture_file.h"
 #include "mural/admin/sysop_text.h"
 #include "mural/gallery_files.h"
-#include "platform/text_file.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 namespace {

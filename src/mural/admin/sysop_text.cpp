@@ -1,6 +1,6 @@
 #include "mural/admin/sysop_text.h"
 
-#include "platform/cp437.h"
+#include "platform/pc_codes/cp437.h"
 
 namespace mm {
 

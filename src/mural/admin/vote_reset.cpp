@@ -2,7 +2,7 @@
 
 #include "mural/admin/gallery_journal.h"
 #include "mural/gallery_items.h"
-#include "platform/text_file.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 

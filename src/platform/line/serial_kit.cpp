@@ -1,0 +1,107 @@
+#include "platform/line/serial_kit.h"
+
+namespace mm {
+namespace {
+
+// Input beyond this stays in the kernel (and so with the sender) until the door reads it.
+constexpr std::size_t kPendingLimit = 4096;
+// Upper bound on what one purge throws away, so a flooding caller cannot hold the door.
+constexpr int kPurgeRounds = 16;
+
+}  // namespace
+
+void SerialKit::PortOpen(int port, int16_t& status, int /*dataFormat*/, int /*parity*/,
+                         int32_t /*speed*/, int /*flow*/, int fossil) {
+  PortClose();
+  lost_ = false;
+  delivered_ = false;
+  if (factory_) backend_ = factory_(port, fossil != 0);
+  if (backend_) backend_->SetSendWatch(sendWatch_);
+  if (fossil != 0) status = backend_ ? kFossilAnswer : 0;
+}
+
+void SerialKit::PortClose() {
+  if (backend_) backend_->Close();
+  backend_.reset();
+  pending_.clear();
+}
+
+bool SerialKit::Fill() {
+  if (!backend_) return true;
+  if (lost_) return false;
+  if (pending_.size() >= kPendingLimit) return true;
+  if (!backend_->Receive(pending_)) lost_ = true;
+  return !lost_;
+}
+
+void SerialKit::PurgeInput() {
+  for (int round = 0; round < kPurgeRounds; ++round) {
+    pending_.clear();
+    if (!Fill() || pending_.empty()) break;
+  }
+  pending_.clear();
+  charset_.TakeCarry();
+}
+
+int SerialKit::CharWaiting() {
+  if (!backend_) return 0;
+  bool alive = Fill();
+  if (alive && pending_.empty()) {
+    // Looking at the carrier may take in bytes that have just arrived; the door would
+    // otherwise sleep on a descriptor that has already been drained.
+    bool carrier = backend_->CarrierPresent();
+    alive = Fill() && carrier;
+  }
+  if (!pending_.empty()) return 1;
+  if (!alive) {
+    lost_ = true;
+    RaiseCarrierLost();
+  }
+  return 0;
+}
+
+int SerialKit::ReadChar() {
+  if (!backend_) return 0;
+  if (pending_.empty()) Fill();
+  return charset_.TakeTyped(pending_).value_or(0);
+}
+
+void SerialKit::SendString(std::string_view bytes) {
+  if (!backend_ || bytes.empty()) return;
+  std::string out;
+  charset_.Encode(bytes, out);
+  clearHome_.Apply(out);
+  if (lost_ || !backend_->Send(out)) {
+    lost_ = true;
+    RaiseCarrierLost();
+  }
+}
+
+int SerialKit::CarrierDropped() {
+  if (!backend_) return 0;
+  if (!lost_ && !backend_->CarrierPresent()) lost_ = true;
+  return lost_ ? 1 : 0;
+}
+
+void SerialKit::SetSendWatch(std::function<bool()> watch) {
+  sendWatch_ = std::move(watch);
+  if (backend_) backend_->SetSendWatch(sendWatch_);
+}
+
+int SerialKit::WaitDescriptor() const { return backend_ ? backend_->ReadDescriptor() : -1; }
+
+std::string SerialKit::TakePendingInput() {
+  std::string out = charset_.TakeCarry();
+  out += pending_;
+  pending_.clear();
+  return out;
+}
+
+void SerialKit::RaiseCarrierLost() {
+  // Once per opening: the handler's own output to the gone caller fails again.
+  if (!eventEnabled_ || delivered_ || !handler_) return;
+  delivered_ = true;
+  handler_();
+}
+
+}  // namespace mm
