@@ -1,6 +1,7 @@
 #include "mural/gallery_view.h"
 
 #include <array>
+#include <optional>
 
 #include "display/colour_print.h"
 #include "display/screen.h"
