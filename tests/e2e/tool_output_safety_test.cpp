@@ -85,11 +85,12 @@ class ToolOutputSafetyTest : public ::testing::TestWithParam<Planted> {
                              {"Second", "pw", "2", MakePicture("SECOND")}});
     WriteAll(gallery() / "voters.dat", "\"Ann Lee\"\r\n");
     WriteAll(gallery() / "MURAL.KIK", "\r\nAnn  failed password request for file number  2 \r\n");
+    WriteAll(gallery() / "LINTEL.ERR", "error 61 at 130\r\n");
     std::filesystem::create_directories(victims());
   }
   std::filesystem::path gallery() const { return dir_ / "gallery"; }
   std::filesystem::path victims() const { return dir_ / "home" / ".ssh"; }
-  // A link to a file of its own, or a FIFO, at `dir`/`name`; returns the link's target.
+  // A link to a victim file of its own, or a FIFO, at `dir`/`name`.
   void Plant(const std::filesystem::path& dir, const std::string& name) {
     auto at = dir / name;
     if (GetParam() == Planted::kFifo) {
@@ -141,12 +142,14 @@ TEST_P(ToolOutputSafetyTest, ExportReplacesWhatIsPlantedAtEveryNameItWrites) {
 TEST_P(ToolOutputSafetyTest, BackupReplacesWhatIsPlantedAtEveryNameItWrites) {
   auto backup = dir_ / "backup";
   std::filesystem::create_directories(backup);
-  for (const char* name : {"1", "2", "mural.dat", "voters.dat", "MURAL.KIK"}) Plant(backup, name);
+  const std::vector<std::string> names = {"1",         "2",         "mural.dat",
+                                           "voters.dat", "MURAL.KIK", "LINTEL.ERR"};
+  for (const auto& name : names) Plant(backup, name);
 
   ToolResult copied = RunGalleryTool(gallery(), {"backup", backup.string()}, "", 60000);
   ASSERT_EQ(copied.code, 0) << copied.err << " (-1: it hung)";
   ExpectVictimsUntouched();
-  for (const char* name : {"1", "2", "mural.dat", "voters.dat", "MURAL.KIK"}) {
+  for (const auto& name : names) {
     EXPECT_TRUE(IsRegularFile(backup / name)) << name;
     EXPECT_EQ(ReadAll(backup / name), ReadAll(gallery() / name)) << name;
   }
