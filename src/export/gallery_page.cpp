@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "export/drawn_art.h"
 #include "mural/admin/sysop_text.h"
 
 namespace mm {
@@ -62,9 +63,15 @@ void Slot(const PageSlot& slot, std::string& page) {
     std::string line = SauceLine(*slot.sauce);
     if (!line.empty()) page += "<p class=\"meta sauce\">" + line + "</p>\n";
   }
-  if (slot.image.empty()) {
+  if (slot.undrawn) {
+    page += "<p class=\"meta\">This picture could not be drawn.</p>\n";
+  } else if (slot.image.empty()) {
     page += "<p class=\"meta\">No picture.</p>\n";
   } else {
+    if (slot.cut) {
+      page += "<p class=\"meta\">Cut: only the first " + std::to_string(kMaxDrawnRows) +
+              " rows are drawn.</p>\n";
+    }
     page += "<img src=\"" + slot.image + "\" width=\"" + std::to_string(slot.width) +
             "\" height=\"" + std::to_string(slot.height) + "\" alt=\"" + HtmlText(slot.name) +
             "\" loading=\"lazy\">\n";

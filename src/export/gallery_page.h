@@ -15,6 +15,8 @@ struct PageSlot {
   int votes = 0;
   std::string image;  // file name of the PNG beside the page; empty: no picture
   int width = 0, height = 0;
+  bool cut = false;      // the image shows only the first rows
+  bool undrawn = false;  // the picture is there but could not be drawn
   std::optional<SauceRecord> sauce;
 };
 

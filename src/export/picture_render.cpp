@@ -2,87 +2,82 @@
 
 #include <ansilove.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 
-#include "display/sauce.h"
+#include "mural/gallery_files.h"
+#include "platform/system/door_error.h"
+#include "platform/system/fresh_file.h"
+#include "platform/system/text_file.h"
 
 namespace mm {
 namespace {
 
-constexpr int kDefaultColumns = 80;
-constexpr int kMaxColumns = 1000;
-// SAUCE letter spacing (flag bits 1-2): 2 asks for the 9-pixel VGA font.
-constexpr uint8_t kNinePixelSpacing = 2;
+constexpr int kFontHeight = 16;
 
-// A caller's picture may ask for an enormous canvas; the child gets bounded time and memory.
-constexpr rlim_t kRenderSeconds = 30;
-constexpr rlim_t kRenderBytes = rlim_t{2} << 30;
-
-void LimitChild() {
+void LimitChild(const RenderLimits& limits) {
   // The renderer's own complaints would garble the tool's one-line messages.
   int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null >= 0) ::dup2(null, STDERR_FILENO);
-  struct rlimit cpu {kRenderSeconds, kRenderSeconds};
+  rlim_t seconds = static_cast<rlim_t>(limits.cpuSeconds);
+  struct rlimit cpu {seconds, seconds};
   ::setrlimit(RLIMIT_CPU, &cpu);
 #ifndef __SANITIZE_ADDRESS__
   // (AddressSanitizer reserves far more address space than this for itself.)
-  struct rlimit memory {kRenderBytes, kRenderBytes};
+  rlim_t bytes = static_cast<rlim_t>(limits.memoryBytes);
+  struct rlimit memory {bytes, bytes};
   ::setrlimit(RLIMIT_AS, &memory);
 #endif
 }
 
-[[noreturn]] void RenderInChild(std::string_view bytes, const std::string& temp) {
-  LimitChild();
-  SauceScan scan = ScanSauce(bytes);
+[[noreturn]] void RenderInChild(const DrawnArt& drawn, int out, const RenderLimits& limits) {
+  LimitChild(limits);
   struct ansilove_ctx ctx;
   struct ansilove_options options;
   if (ansilove_init(&ctx, &options) != 0) ::_exit(1);
-  ctx.buffer = reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data()));
-  ctx.length = scan.artLength;
+  ctx.buffer = reinterpret_cast<uint8_t*>(const_cast<char*>(drawn.art.data()));
+  ctx.length = drawn.art.size();
   options.font = ANSILOVE_FONT_CP437;
-  options.columns = kDefaultColumns;
-  options.bits = 8;
-  if (scan.record) {
-    int columns = scan.record->Columns();
-    if (columns > 0 && columns <= kMaxColumns) options.columns = static_cast<int16_t>(columns);
-    options.icecolors = scan.record->IceColours();
-    if (((scan.record->flags >> 1) & 3) == kNinePixelSpacing) options.bits = 9;
-  }
-  if (ctx.length == 0 || ansilove_ansi(&ctx, &options) != 0 ||
-      ansilove_savefile(&ctx, temp.c_str()) != 0) {
-    ::_exit(1);
-  }
-  ::_exit(0);
+  options.columns = static_cast<int16_t>(drawn.columns);
+  options.bits = drawn.ninePixelFont ? 9 : 8;
+  options.icecolors = drawn.iceColours;
+  // The image is made in memory and written to the descriptor the parent made.
+  if (ctx.length == 0 || ansilove_ansi(&ctx, &options) != 0 || ctx.png.length <= 0) ::_exit(1);
+  std::string_view png(reinterpret_cast<const char*>(ctx.png.buffer),
+                       static_cast<std::size_t>(ctx.png.length));
+  ::_exit(WriteFully(out, png) == 0 && ::fsync(out) == 0 ? 0 : 1);
 }
 
-}  // namespace
-
-bool RenderPicture(std::string_view bytes, const std::filesystem::path& png) {
-  std::string temp = png.string() + ".tmp";
-  std::fflush(nullptr);
-  pid_t child = ::fork();
-  if (child < 0) return false;
-  if (child == 0) RenderInChild(bytes, temp);
+// Waits for the child, for at most `wallMilliseconds`; a child still running then is
+// killed. True when it ended by itself with status 0.
+bool ChildSucceeded(pid_t child, int wallMilliseconds) {
+  // (The C library may not wrap pidfd_open yet.)
+  int watch = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  if (watch >= 0) {
+    pollfd ended{watch, POLLIN, 0};
+    int ready = 0;
+    do {
+      ready = ::poll(&ended, 1, wallMilliseconds);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) ::kill(child, SIGKILL);
+    ::close(watch);
+  }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  bool made = WIFEXITED(status) && WEXITSTATUS(status) == 0 && PngSize(temp).width > 0 &&
-              std::rename(temp.c_str(), png.c_str()) == 0;
-  if (!made) ::unlink(temp.c_str());
-  return made;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-RenderSize PngSize(const std::filesystem::path& png) {
-  std::ifstream in(png, std::ios::binary);
-  unsigned char header[24] = {};
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return {};
+RenderSize SizeFromHeader(const unsigned char (&header)[24]) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (!std::equal(std::begin(kSignature), std::end(kSignature), header)) return {};
   auto word = [&](int at) {
@@ -90,6 +85,46 @@ RenderSize PngSize(const std::filesystem::path& png) {
                             header[at + 3]);
   };
   return {word(16), word(20)};
+}
+
+RenderSize PngSizeOf(int fd) {
+  unsigned char header[24] = {};
+  std::size_t got = 0;
+  while (got < sizeof header) {
+    ssize_t n = ::pread(fd, header + got, sizeof header - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};
+    got += static_cast<std::size_t>(n);
+  }
+  return SizeFromHeader(header);
+}
+
+}  // namespace
+
+RenderSize RenderPicture(const DrawnArt& art, const std::filesystem::path& outDir,
+                         const std::string& image, const RenderLimits& limits) {
+  FreshFile file(outDir, kLocPicture);
+  std::fflush(nullptr);
+  pid_t child = ::fork();
+  if (child < 0) return {};
+  if (child == 0) RenderInChild(art, file.fd(), limits);
+  if (!ChildSucceeded(child, limits.wallMilliseconds)) return {};
+  RenderSize size = PngSizeOf(file.fd());
+  // Bounded art never draws past the cap; should the renderer think otherwise, the image
+  // is not published.
+  if (size.width <= 0 || size.height > kMaxDrawnRows * kFontHeight) return {};
+  file.CommitAs(image);
+  return size;
+}
+
+RenderSize PngSize(const std::filesystem::path& png) {
+  int fd = ::open(png.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat info {};
+  RenderSize size;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) size = PngSizeOf(fd);
+  ::close(fd);
+  return size;
 }
 
 }  // namespace mm

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "export/drawn_art.h"
 #include "export/gallery_page.h"
 #include "export/picture_render.h"
 #include "mural/admin/gallery_journal.h"
@@ -10,6 +11,8 @@
 #include "mural/admin/tool_failure.h"
 #include "mural/number_text.h"
 #include "platform/system/door_error.h"
+#include "platform/system/file_reading.h"
+#include "platform/system/fresh_file.h"
 #include "platform/system/text_file.h"
 
 namespace mm {
@@ -18,7 +21,11 @@ namespace {
 constexpr std::string_view kImagePrefix = "p-";
 constexpr std::string_view kImageSuffix = ".png";
 // Changes whenever the drawing changes, so old images are not kept for new rules.
-constexpr std::string_view kRenderVersion = "ansilove-cp437-1";
+constexpr std::string_view kRenderVersion = "ansilove-cp437-2";
+// The images that could not be drawn, one name a line: not tried again until the picture
+// (and so its name) changes.
+constexpr std::string_view kUndrawnListName = ".undrawn";
+constexpr ReadRule kUndrawnListRule{std::size_t{1} << 20, Links::kRefuse, PastCap::kCut};
 
 struct SlotPicture {
   PageSlot page;
@@ -50,15 +57,34 @@ void RemoveOldImages(const std::filesystem::path& outDir, const std::set<std::st
   }
 }
 
+std::set<std::string> ReadUndrawn(const std::filesystem::path& outDir) {
+  std::set<std::string> names;
+  try {
+    auto bytes = ReadRegularFile(outDir / std::string(kUndrawnListName), kUndrawnListRule,
+                                 kLocPicture);
+    for (auto& line : SplitDosText(bytes)) names.insert(line);
+  } catch (const DoorError&) {
+    // None yet, or something planted in its place: every picture is tried.
+  }
+  return names;
+}
+
+std::string ImageName(std::string_view bytes) {
+  return std::string(kImagePrefix) + ContentHash(std::string(kRenderVersion) + std::string(bytes)) +
+         std::string(kImageSuffix);
+}
+
 }  // namespace
 
 ExportFigures ExportGallery(const std::filesystem::path& gallery,
-                            const std::filesystem::path& outDir) {
+                            const std::filesystem::path& outDir, const RenderLimits& limits) {
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
   if (!std::filesystem::is_directory(outDir, ec)) {
     throw ToolFailure(outDir.string() + ": cannot make the folder");
   }
+  std::set<std::string> undrawnBefore = ReadUndrawn(outDir);
+  std::string undrawnNow;
   ExportFigures figures;
   std::vector<PageSlot> page;
   std::set<std::string> kept;
@@ -70,16 +96,15 @@ ExportFigures ExportGallery(const std::filesystem::path& gallery,
       continue;
     }
     slot.page.sauce = ScanSauce(*slot.bytes).record;
-    std::string image = std::string(kImagePrefix) +
-                        ContentHash(std::string(kRenderVersion) + *slot.bytes) +
-                        std::string(kImageSuffix);
-    auto png = outDir / image;
-    RenderSize size = PngSize(png);
+    DrawnArt art = BoundArt(*slot.bytes);
+    std::string image = ImageName(*slot.bytes);
+    RenderSize size = PngSize(outDir / image);
     if (size.width > 0) {
       ++figures.unchanged;
-    } else if (RenderPicture(*slot.bytes, png)) {
+    } else if (undrawnBefore.count(image)) {
+      ++figures.undrawnBefore;
+    } else if ((size = RenderPicture(art, outDir, image, limits)).width > 0) {
       ++figures.rendered;
-      size = PngSize(png);
     } else {
       ++figures.failed;
     }
@@ -87,11 +112,16 @@ ExportFigures ExportGallery(const std::filesystem::path& gallery,
       slot.page.image = image;
       slot.page.width = size.width;
       slot.page.height = size.height;
+      slot.page.cut = art.cut;
       kept.insert(image);
+    } else {
+      slot.page.undrawn = true;
+      undrawnNow += image + "\r\n";
     }
     page.push_back(slot.page);
   }
-  WriteFileAtomic(outDir / "index.html", GalleryPage(page), kLocPicture);
+  WriteFreshFile(outDir, kUndrawnListName, undrawnNow, kLocPicture);
+  WriteFreshFile(outDir, "index.html", GalleryPage(page), kLocPicture);
   RemoveOldImages(outDir, kept);
   return figures;
 }
@@ -101,12 +131,19 @@ ToolCommand ExportCommand() {
           "Writes OUTDIR/index.html and one PNG per picture, drawn by libansilove (CP437 font,\n"
           "the SAUCE record's columns and iCE colours). Only pictures that changed since the\n"
           "last export are drawn again; every file is written under a temporary name and\n"
-          "renamed, so a web server never serves half a file. Made to run from cron.\n",
+          "renamed, so a web server never serves half a file. A picture that cannot be drawn is\n"
+          "listed as such and not tried again until it changes; one that would be taller than\n"
+          "2000 rows is cut there. Made to run from cron.\n",
           1, 1, [](ToolContext& context, const std::vector<std::string>& args) {
             ExportFigures figures = ExportGallery(context.door.directory, args[0]);
             context.out << "exported " << figures.slots << " slots to " << args[0] << ": "
                         << figures.rendered << " pictures drawn, " << figures.unchanged
-                        << " unchanged, " << figures.missing << " missing\n";
+                        << " unchanged, " << figures.missing << " missing";
+            if (figures.undrawnBefore > 0) {
+              context.out << ", " << figures.undrawnBefore
+                          << " not tried again (could not be drawn before)";
+            }
+            context.out << "\n";
             if (figures.failed > 0) {
               throw ToolFailure(std::to_string(figures.failed) +
                                 " pictures could not be drawn and are listed without an image");

@@ -1,19 +1,23 @@
 #pragma once
 // "export OUTDIR": the gallery as a static web page with one PNG per picture. Pictures are
 // named by their content, so an export run every few minutes renders only what changed, and
-// a page and its images are always written whole (temporary name, then rename).
+// a page and its images are always written whole (a fresh name no one can guess, then
+// rename: nothing planted in the folder is ever written through).
 #include <filesystem>
 
+#include "export/picture_render.h"
 #include "mural/admin/gallery_tool.h"
 
 namespace mm {
 
 struct ExportFigures {
   int slots = 0, rendered = 0, unchanged = 0, failed = 0, missing = 0;
+  int undrawnBefore = 0;  // failed in an earlier run and not tried again
 };
 
 ExportFigures ExportGallery(const std::filesystem::path& gallery,
-                            const std::filesystem::path& outDir);
+                            const std::filesystem::path& outDir,
+                            const RenderLimits& limits = {});
 
 ToolCommand ExportCommand();
 

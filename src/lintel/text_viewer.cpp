@@ -92,9 +92,8 @@ void ShowPages(Door& door, const std::vector<std::string>& lines) {
 
 // A picture's SAUCE record and comments describe it for tools; the caller sees only the art,
 // whether or not a Ctrl-Z stands before them.
-std::vector<std::string> PictureLines(const Door& door, const std::filesystem::path& path) {
-  const std::string bytes = ReadShownPicture(door, path);
-  return SplitDosText(std::string_view(bytes).substr(0, ScanSauce(bytes).artLength));
+std::vector<std::string> PictureLines(std::string_view bytes) {
+  return SplitDosText(bytes.substr(0, ScanSauce(bytes).artLength));
 }
 
 void ReportMissingFile(Door& door) {
@@ -133,7 +132,12 @@ void ShowTextFile(Door& door, std::string& fileName, int pauseAtEnd, int mode) {
     return;
   }
   if (mode == 1) ClearScreen(door, 0);
-  const std::vector<std::string> lines = PictureLines(door, *path);
+  ShowPictureBytes(door, ReadShownPicture(door, *path), pauseAtEnd, 0);
+}
+
+void ShowPictureBytes(Door& door, std::string_view bytes, int pauseAtEnd, int mode) {
+  if (mode == 1) ClearScreen(door, 0);
+  const std::vector<std::string> lines = PictureLines(bytes);
   if (IsAnimation(lines)) {
     ShowAnimation(door, lines);
   } else {

@@ -14,6 +14,8 @@ namespace mm {
 // afterwards; with `mode` 1 the screen is cleared first. At most the upload size limit is
 // read; a link in the file's place is an error (DoorError), never followed.
 void ShowTextFile(Door& door, std::string& fileName, int pauseAtEnd, int mode);
+// The same for a picture already read (as ReadShownPicture reads it).
+void ShowPictureBytes(Door& door, std::string_view bytes, int pauseAtEnd, int mode);
 
 // The bytes of a picture about to be shown: at most the upload size limit (the rest is cut),
 // never the file behind a link. Throws DoorError as the viewer does.

@@ -9,6 +9,7 @@
 #include "mural/gallery_items.h"
 #include "mural/gallery_recovery.h"
 #include "mural/number_text.h"
+#include "mural/slot_identity.h"
 #include "platform/system/door_error.h"
 #include "platform/system/text_file.h"
 
@@ -19,13 +20,22 @@ std::filesystem::path GalleryFile(const Door& door) {
   return GalleryPath(door.directory, kGalleryFileName);
 }
 
-void CopyIntoTables(const std::vector<GalleryRecord>& records, Gallery& gallery) {
+void CopyIntoTables(const Door& door, const std::vector<GalleryRecord>& records,
+                    Gallery& gallery) {
   std::size_t shown = std::min<std::size_t>(records.size(), kGallerySlots);
   for (std::size_t i = 0; i < shown; ++i) {
     gallery.names[i + 1] = records[i].name;
     gallery.passwords[i + 1] = records[i].password;
     gallery.votes[i + 1] = records[i].votes;
+    gallery.identities[i + 1] = SlotIdentity(door.directory, records[i], static_cast<int>(i) + 1);
   }
+  for (std::size_t slot = shown + 1; slot <= kGallerySlots; ++slot) {
+    gallery.names[slot].clear();
+    gallery.passwords[slot].clear();
+    gallery.votes[slot].clear();
+    gallery.identities[slot].clear();
+  }
+  gallery.loadedCount = static_cast<int>(shown);
 }
 
 std::string AddOneVote(const std::string& votes) {
@@ -51,14 +61,22 @@ void EnsureGalleryFile(Door& door) {
 }
 
 void LoadGallery(Door& door, Gallery& gallery) {
-  std::string bytes;
-  {
-    GalleryLock lock(door.directory, GalleryLock::kShared);
-    bytes = ReadIfPresent(GalleryFile(door), kLocLoadGallery);
-  }
-  auto records = ParseGalleryRecords(bytes);
-  CopyIntoTables(records, gallery);
-  gallery.loadedCount = static_cast<int>(std::min<std::size_t>(records.size(), kGallerySlots));
+  // The pictures' identities are taken under the same lock as the records.
+  GalleryLock lock(door.directory, GalleryLock::kShared);
+  CopyIntoTables(door, ParseGalleryRecords(ReadIfPresent(GalleryFile(door), kLocLoadGallery)),
+                 gallery);
+}
+
+std::optional<HeldRecord> ReadSlotHeld(Door& door, int slot, const GalleryLock&) {
+  auto records = ParseGalleryRecords(ReadIfPresent(GalleryFile(door), kLocLoadGallery));
+  if (slot < 1 || static_cast<std::size_t>(slot) > records.size()) return std::nullopt;
+  auto& record = records[static_cast<std::size_t>(slot) - 1];
+  return HeldRecord{record, SlotIdentity(door.directory, record, slot)};
+}
+
+bool SlotStillHolds(Door& door, int slot, const std::string& shown, const GalleryLock& held) {
+  auto now = ReadSlotHeld(door, slot, held);
+  return now && !shown.empty() && now->identity == shown;
 }
 
 int AppendEntry(Door& door, std::string_view menuName, std::string_view password) {
@@ -92,7 +110,7 @@ bool RecordVote(Door& door, Gallery& gallery, int slot) {
 
 bool RecordVoteHeld(Door& door, Gallery& gallery, int slot, const GalleryLock&) {
   auto records = ParseGalleryRecords(ReadIfPresent(GalleryFile(door), kLocRecordVote));
-  CopyIntoTables(records, gallery);
+  CopyIntoTables(door, records, gallery);
   if (slot < 1 || static_cast<std::size_t>(slot) > records.size()) return false;
   auto& record = records[static_cast<std::size_t>(slot) - 1];
   record.votes = AddOneVote(record.votes);

@@ -1,11 +1,14 @@
 #pragma once
 // Reading and changing the gallery file. Every change runs under the exclusive gallery lock;
 // the *Held forms are for callers that already hold it and must do more under the same lock.
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "call/door.h"
 #include "mural/gallery.h"
 #include "mural/gallery_files.h"
+#include "mural/gallery_items.h"
 
 namespace mm {
 
@@ -13,9 +16,20 @@ namespace mm {
 // clears what a killed door left behind.
 void EnsureGalleryFile(Door& door);
 
-// Reads the gallery file into the tables (records past the 80th are not shown) and sets
-// loadedCount. Entries past the records read keep what they held.
+// Reads the gallery file into the tables with each slot's identity (records past the 80th
+// are not shown) and sets loadedCount. Entries past the records read are emptied: the
+// sysop's tool may have taken records away.
 void LoadGallery(Door& door, Gallery& gallery);
+
+// Whether `slot` still holds the record the caller was shown as `shown` (an identity from
+// the tables); false for a slot past the records.
+bool SlotStillHolds(Door& door, int slot, const std::string& shown, const GalleryLock& held);
+// Record `slot` of the gallery file as it is now, with its identity; nullopt past the records.
+struct HeldRecord {
+  GalleryRecord record;
+  std::string identity;
+};
+std::optional<HeldRecord> ReadSlotHeld(Door& door, int slot, const GalleryLock& held);
 
 // Appends a record with "0" votes. Returns its slot number (the record count of the file
 // afterwards), or 0 when the gallery already holds 80 records and nothing was written.

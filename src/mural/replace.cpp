@@ -7,6 +7,8 @@
 #include "display/screen.h"
 #include "lintel/prompt_input.h"
 #include "mural/gallery_files.h"
+#include "mural/gallery_store.h"
+#include "mural/gallery_view.h"
 #include "mural/intrusion_log.h"
 #include "mural/main_menu.h"
 #include "mural/menu_screens.h"
@@ -34,10 +36,31 @@ constexpr WarningLine kWrongPasswordScreen[] = {
     {13, "GIVE YOU ANOTHER CHANCE AT IT !!", 0},
 };
 
-bool SlotOpensWith(const Gallery& gallery, int slot, const std::string& password) {
+enum class Opening { kOpens, kWrongPassword, kChanged };
+
+// The password is checked against the slot's record as it is now, and only while that is
+// the record the caller was last shown; `opened` is then what the slot must still hold
+// when the new picture goes in.
+Opening OpenSlot(Door& door, const Gallery& gallery, int slot, const std::string& password,
+                 std::string& opened) {
+  GalleryLock lock(door.directory, GalleryLock::kShared);
+  auto now = ReadSlotHeld(door, slot, lock);
   // A slot without a record has no owner, so no password opens it.
-  if (slot < 1 || slot > gallery.loadedCount) return false;
-  return PasswordMatches(gallery.passwords[slot], password);
+  if (!now) return Opening::kWrongPassword;
+  if (slot > gallery.loadedCount || now->identity != gallery.identities[slot]) {
+    return Opening::kChanged;
+  }
+  if (!PasswordMatches(now->record.password, password)) return Opening::kWrongPassword;
+  opened = now->identity;
+  return Opening::kOpens;
+}
+
+// Told that the gallery changed, the caller sees it again as it is now.
+void ShowChangedGallery(Door& door, Gallery& gallery) {
+  ShowGalleryChanged(door);
+  LoadGallery(door, gallery);
+  ShowGalleryList(door, gallery);
+  PressEnter(door);
 }
 
 std::string AskPassword(Door& door) {
@@ -58,9 +81,14 @@ ReplaceEnd ReplaceOnce(Door& door, Gallery& gallery) {
   int slot = RoundToInt16(slotValue);
 
   std::string password = AskPassword(door);
-  bool opens = SlotOpensWith(gallery, slot, password);
+  std::string opened;
+  Opening opening = OpenSlot(door, gallery, slot, password, opened);
   std::fill(password.begin(), password.end(), '\0');
-  if (!opens) {
+  if (opening == Opening::kChanged) {
+    ShowChangedGallery(door, gallery);
+    return ReplaceEnd::kDone;
+  }
+  if (opening == Opening::kWrongPassword) {
     door.state.InputResult = slotText;
     FailedPasswordResponse(door, gallery, slotValue);
     return ReplaceEnd::kDone;
@@ -89,8 +117,17 @@ ReplaceEnd ReplaceOnce(Door& door, Gallery& gallery) {
   ShowReceivedPicture(door, received);
   std::string answer = UpperCased(AskLine(door, "Is this screen OK }[}^Y^/^N^}]} ? ", 22, 20, 1));
   if (answer == "N") return ReplaceEnd::kAgain;
-  GalleryLock lock(door.directory, GalleryLock::kExclusive);
-  PlacePicture(door, received, slot);
+  bool stillThere = false;
+  {
+    GalleryLock lock(door.directory, GalleryLock::kExclusive);
+    stillThere = SlotStillHolds(door, slot, opened, lock);
+    if (stillThere) PlacePicture(door, received, slot);
+  }
+  if (!stillThere) {
+    // The slot's number now names someone else's picture: nothing is written there.
+    received.directory.Remove();
+    ShowChangedGallery(door, gallery);
+  }
   return ReplaceEnd::kDone;
 }
 

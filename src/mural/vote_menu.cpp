@@ -5,6 +5,7 @@
 #include "display/colour_print.h"
 #include "display/screen.h"
 #include "lintel/prompt_input.h"
+#include "mural/gallery_store.h"
 #include "mural/gallery_view.h"
 #include "mural/menu_screens.h"
 #include "mural/voters.h"
@@ -33,16 +34,22 @@ VoteEnd Vote(Door& door, Gallery& gallery) {
     ShowAlreadyVoted(door);
     return VoteEnd::kAskAgain;
   }
-  ShowGalleryList(door, gallery);
-  std::string answer = AskLine(door, "Which ANSI gets your vote }[}^1^-^80^}]} ? ", 22, 20, 2);
-  int slot = ChosenSlot(answer, gallery.loadedCount);
-  if (slot == 0) return VoteEnd::kBackToMainMenu;
-  // Another node may have taken this name's vote since the check above.
-  if (CastVote(door, gallery, slot) == VoteOutcome::kAlreadyVoted) {
-    ShowAlreadyVoted(door);
-    return VoteEnd::kAskAgain;
+  for (;;) {
+    int slot = PickShownSlot(door, gallery, "Which ANSI gets your vote }[}^1^-^80^}]} ? ");
+    if (slot == 0) return VoteEnd::kBackToMainMenu;
+    switch (CastVote(door, gallery, slot, gallery.identities[slot])) {
+      case VoteOutcome::kRecorded:
+        return VoteEnd::kBackToMainMenu;
+      // Another node may have taken this name's vote since the check above.
+      case VoteOutcome::kAlreadyVoted:
+        ShowAlreadyVoted(door);
+        return VoteEnd::kAskAgain;
+      case VoteOutcome::kGalleryChanged:
+      case VoteOutcome::kNoSuchSlot:
+        ShowGalleryChanged(door);
+        break;
+    }
   }
-  return VoteEnd::kBackToMainMenu;
 }
 
 std::string ResultsHeader() {
@@ -56,6 +63,7 @@ void VoteMenu(Door& door, Gallery& gallery) {
     DrawMenuScreen(door, 14, kVoteMenuLines);
     std::string choice = AskKey(door, "Your Choice? ", 3, 15, 32, kChoiceTimeoutSeconds);
     if (choice == "S") {
+      LoadGallery(door, gallery);
       ShowResults(door, gallery);
       return;
     }

@@ -55,13 +55,14 @@ bool HasVoted(Door& door, std::string_view userName) {
   return ListHolds(ReadIfPresent(VotersFile(door), kLocVoters), userName);
 }
 
-VoteOutcome CastVote(Door& door, Gallery& gallery, int slot) {
+VoteOutcome CastVote(Door& door, Gallery& gallery, int slot, const std::string& shown) {
   GalleryLock lock(door.directory, GalleryLock::kExclusive);
   const std::string& userName = door.state.UserName;
   auto path = VotersFile(door);
   std::string bytes = ReadIfPresent(path, kLocVoters);
   if (ListHolds(bytes, userName)) return VoteOutcome::kAlreadyVoted;
   if (slot < 1 || slot > RecordCountHeld(door, lock)) return VoteOutcome::kNoSuchSlot;
+  if (!SlotStillHolds(door, slot, shown, lock)) return VoteOutcome::kGalleryChanged;
   // The voter is listed before the vote is counted: a kill between the two loses this one
   // vote, and never lets the name vote again.
   bool listExisted = std::filesystem::exists(std::filesystem::symlink_status(path));

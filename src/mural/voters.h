@@ -1,5 +1,6 @@
 #pragma once
 // The list of callers who have voted: one vote per name, ever.
+#include <string>
 #include <string_view>
 
 #include "call/door.h"
@@ -11,11 +12,12 @@ namespace mm {
 // means nobody has voted.
 bool HasVoted(Door& door, std::string_view userName);
 
-enum class VoteOutcome { kRecorded, kAlreadyVoted, kNoSuchSlot };
+enum class VoteOutcome { kRecorded, kAlreadyVoted, kNoSuchSlot, kGalleryChanged };
 
 // Checks the list, adds the vote and appends the caller's UserName, all under one exclusive
 // lock, so a name votes once even when two nodes try at the same moment. The name is listed
-// first; a count that fails takes it off again.
-VoteOutcome CastVote(Door& door, Gallery& gallery, int slot);
+// first; a count that fails takes it off again. The vote counts only while `slot` still
+// holds the record the caller was shown as `shown` (its identity from the tables).
+VoteOutcome CastVote(Door& door, Gallery& gallery, int slot, const std::string& shown);
 
 }  // namespace mm

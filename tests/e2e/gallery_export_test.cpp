@@ -187,8 +187,9 @@ TEST_F(GalleryExportTest, TheWidthTheSauceRecordGivesIsHonoured) {
 }
 
 TEST_F(GalleryExportTest, APictureTheRendererRefusesCostsOnlyItsImage) {
-  // A canvas two thousand million lines high.
-  WriteAll(gallery() / "3", "\x1b[2000000000;1HX");
+  // Its end-of-file mark first: nothing to draw. (A canvas two thousand million lines high
+  // is cut to what may be drawn: see tool_output_safety_test.)
+  WriteAll(gallery() / "3", "\x1a");
   ToolResult exported = RunGalleryTool(gallery(), {"export", web().string()});
   EXPECT_EQ(exported.code, 1);
   EXPECT_EQ(exported.err, "muralmaker-gallery: export: 1 pictures could not be drawn and are "
@@ -197,8 +198,8 @@ TEST_F(GalleryExportTest, APictureTheRendererRefusesCostsOnlyItsImage) {
   EXPECT_EQ(ImageSources(page).size(), 5u);
   std::size_t slot = page.find("id=\"slot-3\"");
   ASSERT_NE(slot, std::string::npos);
-  EXPECT_NE(page.find("No picture.", slot), std::string::npos);
-  EXPECT_LT(page.find("No picture.", slot), page.find("id=\"slot-4\""));
+  EXPECT_NE(page.find("This picture could not be drawn.", slot), std::string::npos);
+  EXPECT_LT(page.find("This picture could not be drawn.", slot), page.find("id=\"slot-4\""));
 }
 
 TEST_F(GalleryExportTest, ChromiumShowsEveryImage) {

@@ -4,6 +4,7 @@
 
 #include "e2e/e2e_fixtures.h"
 #include "e2e/pty_door.h"
+#include "e2e/screen_rows.h"
 #include "e2e/sysop_terminal.h"
 #include "support/build_paths.h"
 #include "support/gallery_builder.h"
@@ -17,24 +18,6 @@ namespace {
 
 std::string ArtFixture(const std::string& name) {
   return (std::filesystem::path(SourceDir()) / "tests/fixtures/art" / name).string();
-}
-
-// Where the door's output stands now (the start of what comes next).
-std::size_t OutputMark(const DoorProcess& door) {
-  return door.Output().size() - door.SinceMark().size();
-}
-
-// The caller's screen drawn by the door's output from `from` on.
-std::vector<std::string> ScreenRows(const DoorProcess& door, std::size_t from) {
-  std::vector<std::string> rows;
-  std::string screen = InterpretAnsi(door.Output().substr(from));
-  for (std::size_t start = 0; start < screen.size();) {
-    std::size_t end = screen.find('\n', start);
-    if (end == std::string::npos) end = screen.size();
-    rows.push_back(screen.substr(start, end - start));
-    start = end + 1;
-  }
-  return rows;
 }
 
 class GalleryToolCallTest : public ::testing::Test {

@@ -24,6 +24,7 @@ void RunNode(const std::filesystem::path& dir, int node) {
   test::TestDoor t;
   t.door.directory = dir;
   Gallery gallery;
+  LoadGallery(t.door, gallery);
   std::string placed;
   for (int i = 0; i < kOperations; ++i) {
     if (i % 2 == 0) {
@@ -33,7 +34,7 @@ void RunNode(const std::filesystem::path& dir, int node) {
     } else {
       t.door.state.UserName = "voter " + std::to_string(node) + "-" + std::to_string(i / 4);
       int slot = 1 + (node + i) % kSeedRecords;
-      CastVote(t.door, gallery, slot);
+      CastVote(t.door, gallery, slot, gallery.identities[slot]);
       LoadGallery(t.door, gallery);
     }
   }

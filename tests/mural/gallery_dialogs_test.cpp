@@ -44,13 +44,17 @@ TEST_P(ViewPictureTest, ShowsThePictureOfTheChosenSlotOnly) {
   test::WriteText(t.dir / "04", "NOT-A-SLOT\r\n");
   test::WriteText(t.dir / "3", "THREE-PICTURE\r\n");
   test::WriteText(t.dir / "5", "NO-RECORD\r\n");
-  Start(std::string(GetParam().answer) + "\r\r");
+  // The answer; Enter after the picture or the notice; Enter alone at the list shown again.
+  Start(std::string(GetParam().answer) + "\r\r\r");
   ViewPicture(t.door, gallery);
   std::string out = t.TakeOutput();
   for (const char* picture : {"FOUR-PICTURE", "NOT-A-SLOT", "THREE-PICTURE", "NO-RECORD"}) {
     EXPECT_EQ(out.find(picture) != std::string::npos, std::string(picture) == GetParam().shown)
         << picture;
   }
+  // An answer that names no picture is told so, never a silent return.
+  EXPECT_EQ(out.find("Sorry, there is no picture there!") != std::string::npos,
+            std::string(GetParam().shown).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewPictureTest,
@@ -96,11 +100,13 @@ TEST_F(GalleryDialogTest, ASecondVoteIsRefusedAndTheVoteMenuComesBack) {
 }
 
 TEST_F(GalleryDialogTest, AVoteOutsideTheRecordsWritesNothing) {
-  Start("V12\r");
+  // The number, Enter after the notice, Enter alone at the list shown again.
+  Start("V12\r\r\r");
   std::string before = FileText(t.dir / "mural.dat");
   VoteMenu(t.door, gallery);
   EXPECT_EQ(FileText(t.dir / "mural.dat"), before);
   EXPECT_FALSE(std::filesystem::exists(t.dir / "voters.dat"));
+  EXPECT_NE(t.TakeOutput().find("Sorry, there is no picture there!"), std::string::npos);
 }
 
 TEST_F(GalleryDialogTest, ResultsShowEachCountLeftOfItsName) {

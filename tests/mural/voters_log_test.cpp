@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mural/gallery_items.h"
+#include "mural/gallery_store.h"
 #include "mural/intrusion_log.h"
 #include "mural/password.h"
 #include "mural/voters.h"
@@ -17,6 +18,7 @@ class VotersTest : public ::testing::Test {
   void SetUp() override {
     test::CopyMuralFixture("gallery.dat", t.dir.path(), "mural.dat");
     test::CopyMuralFixture("voters.dat", t.dir.path(), "voters.dat");
+    LoadGallery(t.door, gallery);
   }
   test::TestDoor t;
   Gallery gallery;
@@ -37,27 +39,37 @@ TEST_F(VotersTest, AMissingListMeansNobodyVoted) {
 TEST_F(VotersTest, AVoteCountsAndAppendsTheNameOnce) {
   t.door.state.UserName = "Carl Diaz";
   std::string votersBefore = FileText(t.dir / "voters.dat");
-  EXPECT_EQ(CastVote(t.door, gallery, 1), VoteOutcome::kRecorded);
+  EXPECT_EQ(CastVote(t.door, gallery, 1, gallery.identities[1]), VoteOutcome::kRecorded);
   EXPECT_EQ(FileText(t.dir / "voters.dat"), votersBefore + "\"Carl Diaz\"\r\n");
   EXPECT_EQ(ParseGalleryRecords(FileText(t.dir / "mural.dat"))[0].votes, "4");
 
   std::string galleryAfter = FileText(t.dir / "mural.dat");
-  EXPECT_EQ(CastVote(t.door, gallery, 2), VoteOutcome::kAlreadyVoted);
+  EXPECT_EQ(CastVote(t.door, gallery, 2, gallery.identities[2]), VoteOutcome::kAlreadyVoted);
   EXPECT_EQ(FileText(t.dir / "mural.dat"), galleryAfter);
   EXPECT_EQ(FileText(t.dir / "voters.dat"), votersBefore + "\"Carl Diaz\"\r\n");
 }
 
 TEST_F(VotersTest, AVoteForNoRecordLeavesTheCallerFreeToVote) {
   t.door.state.UserName = "Carl Diaz";
-  EXPECT_EQ(CastVote(t.door, gallery, 9), VoteOutcome::kNoSuchSlot);
+  EXPECT_EQ(CastVote(t.door, gallery, 9, gallery.identities[9]), VoteOutcome::kNoSuchSlot);
+  EXPECT_FALSE(HasVoted(t.door, "Carl Diaz"));
+}
+
+TEST_F(VotersTest, AVoteForASlotThatNowHoldsAnotherRecordIsNotCounted) {
+  t.door.state.UserName = "Carl Diaz";
+  std::string galleryBefore = FileText(t.dir / "mural.dat");
+  // What slot 2 held, offered for slot 1: as after the sysop removed a slot meanwhile.
+  EXPECT_EQ(CastVote(t.door, gallery, 1, gallery.identities[2]), VoteOutcome::kGalleryChanged);
+  EXPECT_EQ(CastVote(t.door, gallery, 1, ""), VoteOutcome::kGalleryChanged);
+  EXPECT_EQ(FileText(t.dir / "mural.dat"), galleryBefore);
   EXPECT_FALSE(HasVoted(t.door, "Carl Diaz"));
 }
 
 TEST_F(VotersTest, ANameTheItemReaderSplitsStillVotesOnlyOnce) {
   for (const char* name : {"Al \"Ace\" Po", " Lead Blank"}) {
     t.door.state.UserName = name;
-    EXPECT_EQ(CastVote(t.door, gallery, 1), VoteOutcome::kRecorded) << name;
-    EXPECT_EQ(CastVote(t.door, gallery, 1), VoteOutcome::kAlreadyVoted) << name;
+    EXPECT_EQ(CastVote(t.door, gallery, 1, gallery.identities[1]), VoteOutcome::kRecorded) << name;
+    EXPECT_EQ(CastVote(t.door, gallery, 1, gallery.identities[1]), VoteOutcome::kAlreadyVoted) << name;
   }
 }
 

@@ -36,8 +36,7 @@ TEST(GalleryToolConcurrencyTest, DoorsAndToolShareTheGallery) {
       test::WriteAll(source, test::PictureText(name));
       test::ScriptedCaller caller(gallery.path(), nodes.path() / source.filename(), user);
       ASSERT_TRUE(caller.ReachMenu()) << caller.door().Output();
-      ASSERT_TRUE(caller.StartVote(1));
-      ASSERT_TRUE(caller.door().Expect("Your Choice? "));
+      ASSERT_TRUE(caller.VoteFor(1)) << caller.door().Output();
       ASSERT_TRUE(caller.StartUpload(source.filename().string()));
       ASSERT_TRUE(caller.SendPicture(source));
       ASSERT_TRUE(caller.FinishUpload(name, "pw"));

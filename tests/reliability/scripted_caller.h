@@ -52,6 +52,21 @@ class ScriptedCaller {
     return Step("Your Choice? ", "V") && Step("gets your vote", std::to_string(slot) + "\r");
   }
 
+  // A whole vote for `slot`, back at the main menu. While the sysop's tool changes the
+  // gallery, the door may say so and show the list again: the vote is then asked again.
+  bool VoteFor(int slot) {
+    if (!StartVote(slot)) return false;
+    for (int shownAgain = 0; shownAgain < 20; ++shownAgain) {
+      int next = ExpectFirst({"Your Choice? ", "gallery has just changed"});
+      if (next == 0) return true;
+      if (next != 1 || !Step("to Continue", "\r") ||
+          !Step("gets your vote", std::to_string(slot) + "\r")) {
+        return false;
+      }
+    }
+    return false;
+  }
+
   // From the main menu to the start of the transfer of `picture`.
   bool StartUpload(const std::string& uploadName) {
     door_.Send("U");

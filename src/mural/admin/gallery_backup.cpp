@@ -4,7 +4,7 @@
 #include "mural/admin/picture_file.h"
 #include "mural/admin/tool_failure.h"
 #include "mural/gallery_view.h"
-#include "platform/system/text_file.h"
+#include "platform/system/fresh_file.h"
 
 namespace mm {
 namespace {
@@ -27,7 +27,8 @@ int BackUpGallery(const std::filesystem::path& dir, const std::filesystem::path&
   int copied = 0;
   auto copy = [&](const std::filesystem::path& from, const std::string& name) {
     if (auto bytes = ReadPictureBytes(from)) {
-      WriteFileAtomic(target / name, *bytes, kLocPicture);
+      // The backup folder may hold anything at these names: nothing there is written through.
+      WriteFreshFile(target, name, *bytes, kLocPicture);
       ++copied;
     }
   };
