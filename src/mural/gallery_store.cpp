@@ -56,9 +56,9 @@ void LoadGallery(Door& door, Gallery& gallery) {
     GalleryLock lock(door.directory, GalleryLock::kShared);
     bytes = ReadIfPresent(GalleryFile(door), kLocLoadGallery);
   }
-  auto records = ParseGalleryRecords(bytes);
+  auto records = ParseGalleryRecords(bytes, kGallerySlots);
   CopyIntoTables(records, gallery);
-  gallery.loadedCount = static_cast<int>(std::min<std::size_t>(records.size(), kGallerySlots));
+  gallery.loadedCount = static_cast<int>(records.size());
 }
 
 int AppendEntry(Door& door, std::string_view menuName, std::string_view password) {
@@ -67,22 +67,20 @@ int AppendEntry(Door& door, std::string_view menuName, std::string_view password
 }
 
 int RecordCountHeld(Door& door, const GalleryLock&) {
-  return static_cast<int>(
-      ParseGalleryRecords(ReadIfPresent(GalleryFile(door), kLocLoadGallery)).size());
+  // Held in an int: a file within the read cap holds far fewer records than that.
+  return static_cast<int>(CountGalleryRecords(ReadIfPresent(GalleryFile(door), kLocLoadGallery)));
 }
 
 int AppendEntryHeld(Door& door, std::string_view menuName, std::string_view password,
                     const GalleryLock&) {
   auto path = GalleryFile(door);
   std::string bytes = ReadIfPresent(path, kLocAppendEntry);
-  auto records = ParseGalleryRecords(bytes);
-  if (records.size() >= kGallerySlots) return 0;
-  std::string line;
-  // A last line without its end would swallow the new record.
-  if (!bytes.empty() && bytes.back() != '\n') line = "\r\n";
+  std::size_t count = CountGalleryRecords(bytes);
+  if (count >= kGallerySlots) return 0;
+  std::string line = CompletionOfLastRecord(bytes);
   line += FormatRecord({std::string(menuName), std::string(password), "0"});
   AppendAndFlush(path, line, kLocAppendEntry);
-  return static_cast<int>(records.size()) + 1;
+  return static_cast<int>(count) + 1;
 }
 
 bool RecordVote(Door& door, Gallery& gallery, int slot) {

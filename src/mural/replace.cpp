@@ -1,6 +1,7 @@
 #include "mural/replace.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "display/colour_print.h"
 #include "display/pause.h"
@@ -12,6 +13,7 @@
 #include "mural/menu_screens.h"
 #include "mural/number_text.h"
 #include "mural/password.h"
+#include "mural/password_lockout.h"
 #include "mural/picture_transfer.h"
 
 namespace mm {
@@ -40,6 +42,22 @@ bool SlotOpensWith(const Gallery& gallery, int slot, const std::string& password
   return PasswordMatches(gallery.passwords[slot], password);
 }
 
+// The key the slot's wrong passwords are counted under; "" for a slot without a record.
+std::string SlotKey(const Gallery& gallery, int slot) {
+  if (slot < 1 || slot > gallery.loadedCount) return {};
+  return LockoutKey(gallery.names[slot], gallery.passwords[slot]);
+}
+
+void ShowSlotLocked(Door& door, const ClockReading& until) {
+  char time[8];
+  std::snprintf(time, sizeof time, "%02d:%02d", until.hour, until.minute);
+  ClearScreen(door, 0);
+  ColourPrint(door, "Too many wrong passwords for this file!", 12, 0, 0, 1, 9, 1, 0, 1, 0, 0);
+  ColourPrint(door, std::string("It takes no password until ") + time + ".", 15, 0, 0, 0, 11, 1, 0,
+              1, 0, 0);
+  PressEnter(door);
+}
+
 std::string AskPassword(Door& door) {
   std::string password = AskLine(door, "Please enter Password: ", 5, 25, 12, kEchoMask);
   std::fill(door.state.InputResult.begin(), door.state.InputResult.end(), '\0');
@@ -57,12 +75,26 @@ ReplaceEnd ReplaceOnce(Door& door, Gallery& gallery) {
   if (slotValue < 1 || slotValue > kGallerySlots) return ReplaceEnd::kDone;
   int slot = RoundToInt16(slotValue);
 
+  std::string key = SlotKey(gallery, slot);
+  if (auto until = LockedUntil(door, key)) {
+    ShowSlotLocked(door, *until);
+    return ReplaceEnd::kDone;
+  }
   std::string password = AskPassword(door);
-  bool opens = SlotOpensWith(gallery, slot, password);
+  auto result =
+      CheckSlotPassword(door, key, [&] { return SlotOpensWith(gallery, slot, password); });
   std::fill(password.begin(), password.end(), '\0');
-  if (!opens) {
+  if (result.check == PasswordCheck::kLocked) {
+    ShowSlotLocked(door, result.lockedUntil);
+    return ReplaceEnd::kDone;
+  }
+  if (result.check != PasswordCheck::kOpens) {
+    std::string lockout;
+    if (result.check == PasswordCheck::kWrongAndNowLocked) {
+      lockout = LockoutEntry(slotValue, result.lockedUntil);
+    }
     door.state.InputResult = slotText;
-    FailedPasswordResponse(door, gallery, slotValue);
+    FailedPasswordResponse(door, gallery, slotValue, lockout);
     return ReplaceEnd::kDone;
   }
 
@@ -101,8 +133,10 @@ void ReplacePicture(Door& door, Gallery& gallery) {
   }
 }
 
-void FailedPasswordResponse(Door& door, Gallery& gallery, double slotValue) {
-  AppendToIntrusionLog(door, FailedPasswordEntry(door.state.FirstName, slotValue));
+void FailedPasswordResponse(Door& door, Gallery& gallery, double slotValue,
+                            std::string_view lockoutEntry) {
+  AppendToIntrusionLog(door,
+                       FailedPasswordEntry(door.state.FirstName, slotValue) + std::string(lockoutEntry));
   // Guessing gets one try in a few seconds, and only a few tries in a call.
   if (++gallery.failedPasswords >= kPasswordTriesPerCall) IntrusionResponse(door);
   ClearScreen(door, 0);
