@@ -36,8 +36,9 @@ namespace {
 // must change under every name, and a rename would leave the other name on the old file.
 // So the new bytes go into the same inode: the room for them is taken first, so a full
 // disk fails before anything changes; then they are written over the old ones from the
-// start, and only then is a longer old text cut off, so a reader never finds the file
-// shorter than either text.
+// start, and only then is a longer old text cut off. A crash in the middle would leave old
+// and new bytes mixed, which a rename avoids; but a rename here leaves the board's name on
+// the old text every time.
 bool WriteInPlaceWhenLinked(const std::filesystem::path& path, std::string_view bytes,
                             int16_t location) {
   struct stat named {};
@@ -56,7 +57,9 @@ bool WriteInPlaceWhenLinked(const std::filesystem::path& path, std::string_view 
   if (opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) fail(EAGAIN);
   auto size = static_cast<off_t>(bytes.size());
   if (size > 0) {
-    if (int err = ::posix_fallocate(fd, 0, size); err != 0 && err != EOPNOTSUPP) fail(err);
+    // A file system that cannot reserve room still takes the write.
+    int err = ::posix_fallocate(fd, 0, size);
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG) fail(err);
   }
   if (int err = WriteFully(fd, bytes); err != 0) fail(err);
   if (::ftruncate(fd, size) != 0) fail(errno);
