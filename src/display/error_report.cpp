@@ -93,6 +93,10 @@ std::string ErrorLogLine(int errorNumber, int location, const ClockReading& when
          PrintedNumberWithBlank(location) + " ON " + date;
 }
 
+void AppendErrorLogNote(const std::filesystem::path& directory, std::string_view note) {
+  AppendToLog(directory, std::string(note) + kLineEnd);
+}
+
 void ReportRunTimeError(Door& door, int16_t errorNumber, int16_t location) {
   ShowLocally(door, ErrorText(errorNumber));
   PauseSeconds(door, 2, true);

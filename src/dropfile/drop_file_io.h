@@ -18,7 +18,8 @@ std::filesystem::path ResolveDropFile(const Door& door, const std::string& dosPa
 // Exactly `count` lines: lines past the end of the file are empty.
 std::vector<std::string> ReadDropLines(const Door& door, const std::string& dosPath,
                                        std::size_t count, LineTrim trim, int16_t location);
-// Replaces the file with the lines, each ended by CR LF.
+// Replaces the file with the lines, each ended by CR LF: through a work file renamed over
+// it, or, for a file with more than one name, in place, so every name sees the new text.
 void WriteDropLines(const Door& door, const std::string& dosPath,
                     const std::vector<std::string>& lines, int16_t location);
 

@@ -22,6 +22,7 @@ enum GalleryLocation : int16_t {
   kLocIntrusionLog = 150,
   kLocGalleryLock = 160,
   kLocPicture = 170,
+  kLocPasswordFailures = 180,
 };
 
 // A gallery file name in `dir`: the existing entry whatever its case, else as spelt.

@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
 #include "mural/admin/gallery_journal.h"
 #include "mural/gallery.h"
 #include "mural/gallery_items.h"
+#include "mural/unlisted_pictures.h"
 #include "platform/system/door_error.h"
 
 namespace mm {
@@ -48,9 +50,12 @@ void RecoverGallery(const std::filesystem::path& dir, const GalleryLock& held) {
   // With no gallery file at all there is nothing to tell a leftover picture from a lost
   // record's, so every picture stays for the sysop to look at.
   if (Absent(gallery)) return;
-  auto records = ParseGalleryRecords(ReadIfPresent(gallery, kLocRecovery));
-  for (int slot = static_cast<int>(records.size()) + 1; slot <= kGallerySlots; ++slot) {
-    RemoveIfThere(dir / std::to_string(slot));
+  // A picture past the records may be a killed upload's, or a caller's whose record a disk
+  // fault cut off: it leaves the slot names, so no new record takes it, but is never deleted.
+  std::size_t records = CountGalleryRecords(ReadIfPresent(gallery, kLocRecovery));
+  for (int slot = static_cast<int>(std::min<std::size_t>(records, kGallerySlots)) + 1;
+       slot <= kGallerySlots; ++slot) {
+    if (!Absent(dir / std::to_string(slot))) SetPictureAside(dir, slot, held);
   }
 }
 

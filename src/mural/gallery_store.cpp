@@ -63,12 +63,14 @@ void EnsureGalleryFile(Door& door) {
 void LoadGallery(Door& door, Gallery& gallery) {
   // The pictures' identities are taken under the same lock as the records.
   GalleryLock lock(door.directory, GalleryLock::kShared);
-  CopyIntoTables(door, ParseGalleryRecords(ReadIfPresent(GalleryFile(door), kLocLoadGallery)),
-                 gallery);
+  CopyIntoTables(
+      door, ParseGalleryRecords(ReadIfPresent(GalleryFile(door), kLocLoadGallery), kGallerySlots),
+      gallery);
 }
 
 std::optional<HeldRecord> ReadSlotHeld(Door& door, int slot, const GalleryLock&) {
-  auto records = ParseGalleryRecords(ReadIfPresent(GalleryFile(door), kLocLoadGallery));
+  auto records =
+      ParseGalleryRecords(ReadIfPresent(GalleryFile(door), kLocLoadGallery), kGallerySlots);
   if (slot < 1 || static_cast<std::size_t>(slot) > records.size()) return std::nullopt;
   auto& record = records[static_cast<std::size_t>(slot) - 1];
   return HeldRecord{record, SlotIdentity(door.directory, record, slot)};
@@ -85,22 +87,20 @@ int AppendEntry(Door& door, std::string_view menuName, std::string_view password
 }
 
 int RecordCountHeld(Door& door, const GalleryLock&) {
-  return static_cast<int>(
-      ParseGalleryRecords(ReadIfPresent(GalleryFile(door), kLocLoadGallery)).size());
+  // Held in an int: a file within the read cap holds far fewer records than that.
+  return static_cast<int>(CountGalleryRecords(ReadIfPresent(GalleryFile(door), kLocLoadGallery)));
 }
 
 int AppendEntryHeld(Door& door, std::string_view menuName, std::string_view password,
                     const GalleryLock&) {
   auto path = GalleryFile(door);
   std::string bytes = ReadIfPresent(path, kLocAppendEntry);
-  auto records = ParseGalleryRecords(bytes);
-  if (records.size() >= kGallerySlots) return 0;
-  std::string line;
-  // A last line without its end would swallow the new record.
-  if (!bytes.empty() && bytes.back() != '\n') line = "\r\n";
+  std::size_t count = CountGalleryRecords(bytes);
+  if (count >= kGallerySlots) return 0;
+  std::string line = CompletionOfLastRecord(bytes);
   line += FormatRecord({std::string(menuName), std::string(password), "0"});
   AppendAndFlush(path, line, kLocAppendEntry);
-  return static_cast<int>(records.size()) + 1;
+  return static_cast<int>(count) + 1;
 }
 
 bool RecordVote(Door& door, Gallery& gallery, int slot) {

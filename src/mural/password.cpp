@@ -42,6 +42,8 @@ std::string HashPassword(std::string_view password) {
 }
 
 bool PasswordMatches(std::string_view stored, std::string_view given) {
+  // An empty field is a record cut short or damaged, not a slot anyone may open.
+  if (stored.empty()) return false;
   if (!IsHash(stored)) return SameBytes(stored, given);
   auto data = std::make_unique<crypt_data>();
   std::string clear(given);

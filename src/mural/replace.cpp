@@ -1,6 +1,7 @@
 #include "mural/replace.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "display/colour_print.h"
 #include "display/pause.h"
@@ -14,6 +15,7 @@
 #include "mural/menu_screens.h"
 #include "mural/number_text.h"
 #include "mural/password.h"
+#include "mural/password_lockout.h"
 #include "mural/picture_transfer.h"
 
 namespace mm {
@@ -42,9 +44,8 @@ enum class Opening { kOpens, kWrongPassword, kChanged };
 // the record the caller was last shown; `opened` is then what the slot must still hold
 // when the new picture goes in.
 Opening OpenSlot(Door& door, const Gallery& gallery, int slot, const std::string& password,
-                 std::string& opened) {
-  GalleryLock lock(door.directory, GalleryLock::kShared);
-  auto now = ReadSlotHeld(door, slot, lock);
+                 std::string& opened, const GalleryLock& held) {
+  auto now = ReadSlotHeld(door, slot, held);
   // A slot without a record has no owner, so no password opens it.
   if (!now) return Opening::kWrongPassword;
   if (slot > gallery.loadedCount || now->identity != gallery.identities[slot]) {
@@ -60,6 +61,22 @@ void ShowChangedGallery(Door& door, Gallery& gallery) {
   ShowGalleryChanged(door);
   LoadGallery(door, gallery);
   ShowGalleryList(door, gallery);
+  PressEnter(door);
+}
+
+// The key the slot's wrong passwords are counted under; "" for a slot without a record.
+std::string SlotKey(const Gallery& gallery, int slot) {
+  if (slot < 1 || slot > gallery.loadedCount) return {};
+  return LockoutKey(gallery.names[slot], gallery.passwords[slot]);
+}
+
+void ShowSlotLocked(Door& door, const ClockReading& until) {
+  char time[8];
+  std::snprintf(time, sizeof time, "%02d:%02d", until.hour, until.minute);
+  ClearScreen(door, 0);
+  ColourPrint(door, "Too many wrong passwords for this file!", 12, 0, 0, 1, 9, 1, 0, 1, 0, 0);
+  ColourPrint(door, std::string("It takes no password until ") + time + ".", 15, 0, 0, 0, 11, 1, 0,
+              1, 0, 0);
   PressEnter(door);
 }
 
@@ -80,17 +97,34 @@ ReplaceEnd ReplaceOnce(Door& door, Gallery& gallery) {
   if (slotValue < 1 || slotValue > kGallerySlots) return ReplaceEnd::kDone;
   int slot = RoundToInt16(slotValue);
 
+  std::string key = SlotKey(gallery, slot);
+  if (auto until = LockedUntil(door, key)) {
+    ShowSlotLocked(door, *until);
+    return ReplaceEnd::kDone;
+  }
   std::string password = AskPassword(door);
   std::string opened;
-  Opening opening = OpenSlot(door, gallery, slot, password, opened);
+  auto result = CheckSlotPassword(door, key, [&](const GalleryLock& held) -> std::optional<bool> {
+    Opening opening = OpenSlot(door, gallery, slot, password, opened, held);
+    if (opening == Opening::kChanged) return std::nullopt;
+    return opening == Opening::kOpens;
+  });
   std::fill(password.begin(), password.end(), '\0');
-  if (opening == Opening::kChanged) {
+  if (result.check == PasswordCheck::kNotTried) {
     ShowChangedGallery(door, gallery);
     return ReplaceEnd::kDone;
   }
-  if (opening == Opening::kWrongPassword) {
+  if (result.check == PasswordCheck::kLocked) {
+    ShowSlotLocked(door, result.lockedUntil);
+    return ReplaceEnd::kDone;
+  }
+  if (result.check != PasswordCheck::kOpens) {
+    std::string lockout;
+    if (result.check == PasswordCheck::kWrongAndNowLocked) {
+      lockout = LockoutEntry(slotValue, result.lockedUntil);
+    }
     door.state.InputResult = slotText;
-    FailedPasswordResponse(door, gallery, slotValue);
+    FailedPasswordResponse(door, gallery, slotValue, lockout);
     return ReplaceEnd::kDone;
   }
 
@@ -138,8 +172,10 @@ void ReplacePicture(Door& door, Gallery& gallery) {
   }
 }
 
-void FailedPasswordResponse(Door& door, Gallery& gallery, double slotValue) {
-  AppendToIntrusionLog(door, FailedPasswordEntry(door.state.FirstName, slotValue));
+void FailedPasswordResponse(Door& door, Gallery& gallery, double slotValue,
+                            std::string_view lockoutEntry) {
+  AppendToIntrusionLog(door,
+                       FailedPasswordEntry(door.state.FirstName, slotValue) + std::string(lockoutEntry));
   // Guessing gets one try in a few seconds, and only a few tries in a call.
   if (++gallery.failedPasswords >= kPasswordTriesPerCall) IntrusionResponse(door);
   ClearScreen(door, 0);

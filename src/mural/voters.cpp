@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "mural/gallery_files.h"
@@ -30,18 +31,66 @@ std::string ListedForm(std::string_view userName) {
   return form;
 }
 
+// Whether `line` is quoted items with commas between, every quote closing where its item
+// ends, as this door writes it.
+bool SplitsCleanly(std::string_view line) {
+  std::size_t pos = 0;
+  auto skipBlanks = [&] {
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+  };
+  while (true) {
+    skipBlanks();
+    if (pos < line.size() && line[pos] == '"') {
+      std::size_t close = line.find('"', pos + 1);
+      if (close == std::string_view::npos) return false;
+      pos = close + 1;
+      skipBlanks();
+    } else {
+      std::size_t end = std::min(line.find(',', pos), line.size());
+      if (line.substr(pos, end - pos).find('"') != std::string_view::npos) return false;
+      pos = end;
+    }
+    if (pos >= line.size()) return true;
+    if (line[pos] != ',') return false;
+    ++pos;
+  }
+}
+
+// Calls `visit(name, legacy)` for every name the list holds, line by line, so no line can
+// spend another's vote. A line that splits cleanly holds its items (names in their listed
+// form); any other line is one name an older door wrote with a quote in it, quotes and all:
+// `"Ann" Lee"` is Ann" Lee.
+template <typename Visit>
+void ForEachListedName(std::string_view bytes, Visit visit) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  while (!bytes.empty()) {
+    std::size_t end = std::min(bytes.find('\n'), bytes.size());
+    std::string_view line = bytes.substr(0, end);
+    bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.find_first_not_of(' ') == std::string_view::npos) continue;
+    if (SplitsCleanly(line)) {
+      ItemReader items(line);
+      while (!items.AtEnd()) {
+        if (!visit(items.Next(), false)) return;
+      }
+      continue;
+    }
+    if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
+      line = line.substr(1, line.size() - 2);
+    }
+    if (!visit(line, true)) return;
+  }
+}
+
 bool ListHolds(std::string_view bytes, std::string_view userName) {
   std::string form = ListedForm(userName);
-  for (const auto& item : ParseItems(bytes)) {
-    if (item == form) return true;
-  }
-  // A list written before names were escaped holds such a name on its own line, quotes and
-  // all, so it cannot vote twice.
-  std::string quoted = "\"" + std::string(userName) + "\"";
-  for (const auto& line : SplitDosText(bytes)) {
-    if (line == quoted) return true;
-  }
-  return false;
+  bool found = false;
+  ForEachListedName(bytes, [&](std::string_view name, bool legacy) {
+    found = name == (legacy ? userName : std::string_view(form));
+    return !found;
+  });
+  return found;
 }
 
 std::filesystem::path VotersFile(const Door& door) {
@@ -49,6 +98,15 @@ std::filesystem::path VotersFile(const Door& door) {
 }
 
 }  // namespace
+
+std::size_t CountVoters(std::string_view listBytes) {
+  std::size_t count = 0;
+  ForEachListedName(listBytes, [&count](std::string_view, bool) {
+    ++count;
+    return true;
+  });
+  return count;
+}
 
 bool HasVoted(Door& door, std::string_view userName) {
   GalleryLock lock(door.directory, GalleryLock::kShared);

@@ -12,6 +12,9 @@ namespace mm {
 // means nobody has voted.
 bool HasVoted(Door& door, std::string_view userName);
 
+// How many names a voters list holds.
+std::size_t CountVoters(std::string_view listBytes);
+
 enum class VoteOutcome { kRecorded, kAlreadyVoted, kNoSuchSlot, kGalleryChanged };
 
 // Checks the list, adds the vote and appends the caller's UserName, all under one exclusive

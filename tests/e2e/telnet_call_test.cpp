@@ -161,6 +161,26 @@ TEST_F(TelnetCall, ViewsVotesAndQuitsThroughTheLauncher) {
   EXPECT_TRUE(fs::is_empty(work_.path()));
 }
 
+// The door takes "LOCAL" anywhere in its command line, in any case, for a local run with no
+// caller line: node folders under such a path must still give the caller a live call.
+TEST_F(TelnetCall, NodeFoldersUnderAPathNamedLocalStillGiveALiveCall) {
+  fs::path local = work_.path() / "Local-nodes";
+  fs::create_directories(local);
+  TelnetLauncher launcher(gallery_.path(), local);
+  auto caller = launcher.Call();
+  ASSERT_TRUE(caller->connected());
+  ASSERT_TRUE(caller->Expect("Your name: "));
+  caller->Send("Ann Lee\r\n");
+  ASSERT_EQ(caller->ReachMenu(), "") << caller->Wire();
+  caller->Send("Q");
+  EXPECT_TRUE(caller->Expect("Thank you for using "));
+  EXPECT_TRUE(caller->ExpectHangUp());
+  EXPECT_EQ(launcher.Stop(), 0);
+  EXPECT_NE(launcher.Log().find("TMPDIR " + local.string() + " cannot hold the node folders"),
+            std::string::npos)
+      << launcher.Log();
+}
+
 TEST_F(TelnetCall, UploadWithSzArrivesByteForByte) {
   TempDir outbox;
   std::string picture = kPicture + "\xff\xff\x18\x11\x13\r\xff";  // escapes for telnet and zmodem

@@ -187,9 +187,12 @@ TEST_F(UploadCallTest, WrongPasswordIsLoggedAndWarned) {
 
   EXPECT_EQ(ReadFileBytes(gallery() / "MURAL.KIK"),
             "\r\nAda  failed password request for file number  1 \r\n");
+  // The failure is also counted for the slot, across calls.
+  EXPECT_EQ(ReadDosLines(gallery() / "guesses.dat").size(), 1u);
   auto after = Snapshot(gallery());
-  std::erase_if(after, [](const auto& file) { return file.first == "MURAL.KIK"; });
-  std::erase_if(after, [](const auto& file) { return file.first == "mural.lck"; });
+  std::erase_if(after, [](const auto& file) {
+    return file.first == "MURAL.KIK" || file.first == "mural.lck" || file.first == "guesses.dat";
+  });
   EXPECT_EQ(after, before);
 }
 

@@ -68,6 +68,35 @@ TEST(GalleryRecordsTest, StrayQuoteShiftsTheFollowingFields) {
   EXPECT_EQ(records[1].password, "Next");
 }
 
+// A gallery file cut short anywhere in its last record: a record written after the
+// completion is a record of its own, and the cut one reads as it did.
+TEST(GalleryRecordsTest, ARecordAppendedToAFileCutShortStandsAlone) {
+  const std::string whole = "\"One\",\"pw\",\"0\"\r\n\"Two\",\"$y$j9T$abc\",\"12\"\r\n";
+  for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+    std::string bytes = whole.substr(0, cut);
+    auto before = ParseGalleryRecords(bytes);
+    std::string completion = CompletionOfLastRecord(bytes);
+    auto after = ParseGalleryRecords(bytes + completion + FormatRecord({"New", "np", "0"}));
+    ASSERT_EQ(after.size(), before.size() + 1) << "cut at " << cut << ": " << completion;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(after[i].name, before[i].name) << "cut at " << cut;
+      EXPECT_EQ(after[i].password, before[i].password) << "cut at " << cut;
+      EXPECT_EQ(after[i].votes, before[i].votes) << "cut at " << cut;
+    }
+    EXPECT_EQ(after.back().name, "New") << "cut at " << cut;
+    EXPECT_EQ(after.back().password, "np") << "cut at " << cut;
+  }
+  EXPECT_EQ(CompletionOfLastRecord(whole), "");
+}
+
+TEST(GalleryRecordsTest, CountsAndFirstRecordsWithoutKeepingTheRest) {
+  std::string commas(3000, ',');
+  EXPECT_EQ(CountGalleryRecords(commas), ParseGalleryRecords(commas).size());
+  EXPECT_EQ(CountGalleryRecords(commas), 1000u);
+  EXPECT_EQ(ParseGalleryRecords(commas, 80).size(), 80u);
+  EXPECT_EQ(ParseGalleryRecords("\"A\",\"p\",\"1\"\r\n", 80).size(), 1u);
+}
+
 TEST(GalleryRecordsTest, WritesQuotedFieldsWithCrLf) {
   EXPECT_EQ(FormatRecord({"Sun, set", "pw", "0"}), "\"Sun, set\",\"pw\",\"0\"\r\n");
   EXPECT_EQ(FormatQuotedLine("Ann Lee"), "\"Ann Lee\"\r\n");

@@ -7,6 +7,7 @@
 #include "mural/gallery_store.h"
 #include "mural_test_files.h"
 #include "platform/system/door_error.h"
+#include "support/temp_dir.h"
 #include "support/test_door.h"
 
 namespace mm {
@@ -26,8 +27,8 @@ TEST(GalleryRecoveryTest, ClearsWhatAKilledChangeLeftAndKeepsEveryRecordsPicture
     GalleryLock lock(t.dir.path(), GalleryLock::kExclusive);
     RecoverGallery(t.dir.path(), lock);
   }
-  // Pictures of records stay; one numbered past them, and the rewrite's work file, go. A
-  // name that is not a slot's ("04") is not the door's to remove.
+  // Pictures of records stay; ones numbered past them move aside, and the rewrite's work
+  // file goes. A name that is not a slot's ("04") is not the door's to touch.
   for (const char* kept : {"1", "2", "04", "voters.dat", "mural.dat"}) {
     EXPECT_TRUE(fs::exists(t.dir / kept)) << kept;
   }
@@ -35,6 +36,8 @@ TEST(GalleryRecoveryTest, ClearsWhatAKilledChangeLeftAndKeepsEveryRecordsPicture
     EXPECT_FALSE(fs::exists(fs::symlink_status(t.dir / removed))) << removed;
   }
   EXPECT_EQ(FileText(t.dir / "1"), "1");
+  EXPECT_EQ(FileText(t.dir / "UNLISTED" / "3"), "3");
+  EXPECT_EQ(FileText(t.dir / "UNLISTED" / "80"), "80");
 }
 
 TEST(GalleryRecoveryTest, RunsOnlyUnderTheExclusiveLock) {
@@ -45,12 +48,32 @@ TEST(GalleryRecoveryTest, RunsOnlyUnderTheExclusiveLock) {
   EXPECT_TRUE(fs::exists(t.dir / "5"));
 }
 
-TEST(GalleryRecoveryTest, TheDoorsStartClearsThem) {
+// A mural.dat cut short by a disk fault: the art past it is the callers', so it is set aside
+// for the sysop, each move told in LINTEL.ERR, and a later one never overwrites an earlier.
+TEST(GalleryRecoveryTest, TheDoorsStartSetsThemAsideAndSaysSo) {
   test::TestDoor t;
-  WriteText(t.dir / "mural.dat", "\"One\",\"pw\",\"0\"\r\n");
-  WriteText(t.dir / "2", "placed, record never written");
+  WriteText(t.dir / "mural.dat", "\"One\",\"pw\",\"0\"\r\n\"Two\",\"p");
+  WriteText(t.dir / "3", "third caller's art");
+  fs::create_directory(t.dir / "UNLISTED");
+  WriteText(t.dir / "UNLISTED" / "3", "set aside before");
   EnsureGalleryFile(t.door);
-  EXPECT_FALSE(fs::exists(t.dir / "2"));
+  EXPECT_FALSE(fs::exists(t.dir / "3"));
+  EXPECT_EQ(FileText(t.dir / "UNLISTED" / "3"), "set aside before");
+  EXPECT_EQ(FileText(t.dir / "UNLISTED" / "3.1"), "third caller's art");
+  EXPECT_EQ(FileText(t.dir / "LINTEL.ERR"),
+            "MURALMAKER: picture 3 had no record in mural.dat; set aside as UNLISTED/3.1 "
+            "(muralmaker-gallery add puts it back)\r\n");
+}
+
+TEST(GalleryRecoveryTest, AFolderNameThatIsALinkTakesNoArt) {
+  test::TestDoor t;
+  test::TempDir elsewhere;
+  WriteText(t.dir / "mural.dat", "");
+  WriteText(t.dir / "1", "art");
+  fs::create_directory_symlink(elsewhere.path(), t.dir / "UNLISTED");
+  EXPECT_THROW(EnsureGalleryFile(t.door), DoorError);
+  EXPECT_EQ(FileText(t.dir / "1"), "art");
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 
 TEST(GalleryRecoveryTest, AGalleryOnlyTheWorkFileHoldsComesBackWithItsPictures) {

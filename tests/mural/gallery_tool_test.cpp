@@ -251,6 +251,7 @@ TEST(GalleryToolCommandsTest, CheckRepairsWorkFilesAndALostGalleryFile) {
   EXPECT_EQ(RecordNames(t.dir.path()).size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(t.dir / "voters.dat.tmp123.45"));
   EXPECT_FALSE(std::filesystem::exists(t.dir / "4"));
+  EXPECT_EQ(test::ReadAll(t.dir / "UNLISTED" / "4"), test::PictureText("Stray"));
   EXPECT_TRUE(std::filesystem::exists(t.dir / "90"));
 }
 

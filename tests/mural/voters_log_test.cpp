@@ -73,6 +73,26 @@ TEST_F(VotersTest, ANameTheItemReaderSplitsStillVotesOnlyOnce) {
   }
 }
 
+// Lines an older door wrote for names holding a quote: each is one name, so it spends that
+// name's vote and no other (read as items, `"Ann" Lee"` was Ann, and `"Zed""` opened a
+// quote that swallowed the next line's Bob).
+TEST_F(VotersTest, AnUnbalancedLineSpendsOnlyItsOwnNamesVote) {
+  test::WriteText(t.dir / "voters.dat",
+                  "\"Ann\" Lee\"\r\n\"Zed\"\"\r\n\"Bob Smith\"\r\n\"Al\",\"Cy\"\r\n");
+  struct Case {
+    const char* name;
+    bool voted;
+  } cases[] = {{"Ann\" Lee", true}, {"Zed\"", true}, {"Bob Smith", true}, {"Al", true},
+               {"Cy", true},        {"Ann", false},  {"Lee\"", false},    {"Zed", false},
+               {"Carl", false}};
+  for (const auto& c : cases) EXPECT_EQ(HasVoted(t.door, c.name), c.voted) << c.name;
+  EXPECT_EQ(CountVoters(FileText(t.dir / "voters.dat")), 5u);
+  t.door.state.UserName = "Ann";
+  EXPECT_EQ(CastVote(t.door, gallery, 1, gallery.identities[1]), VoteOutcome::kRecorded);
+  EXPECT_TRUE(HasVoted(t.door, "Ann"));
+  EXPECT_TRUE(HasVoted(t.door, "Ann\" Lee"));
+}
+
 TEST(IntrusionLogTest, EntriesAreWrittenByteForByte) {
   test::TestDoor t;
   AppendToIntrusionLog(t.door, IntrusionEntry("Ann Lee", ".", ClockReading{2026, 3, 4, 9, 5, 7}));
@@ -107,6 +127,10 @@ TEST(PasswordTest, HashesAreSaltedAndOnlyTheRightPasswordMatches) {
   EXPECT_TRUE(PasswordMatches(second, "Secret12"));
   EXPECT_FALSE(PasswordMatches(first, "secret12"));
   EXPECT_FALSE(PasswordMatches(first, ""));
+}
+
+TEST(PasswordTest, AnEmptyFieldOpensWithNothing) {
+  for (const char* typed : {"", " ", "x"}) EXPECT_FALSE(PasswordMatches("", typed)) << typed;
 }
 
 TEST(PasswordTest, AFieldThatIsNoHashIsComparedExactly) {

@@ -295,7 +295,7 @@ TEST_F(CrashSafetyTest, KilledDoorsLeaveAWholeGallery) {
       "[ figures ] %d kills survived, 0 records lost or doubled, 0 votes without their voter, "
       "0 records without their picture; %d operations had completed; cut between their "
       "steps: %d voters listed whose vote was lost, %d pictures placed without their record "
-      "(removed by the next start); %d private directories left by killed doors, all removed "
+      "(set aside by the next start); %d private directories left by killed doors, all removed "
       "by the next start; gallery now %zu slots\n",
       figures.kills, figures.completedBeforeKill, figures.votersWithoutVote,
       figures.picturesWithoutRecord, figures.privateDirectoriesLeft, model_.slots.size());
@@ -318,7 +318,7 @@ TEST_F(CrashSafetyTest, AKillBeforeEachStepOfAVoteOrAnUploadLeavesNoHalfOperatio
     EXPECT_LT(step, kMostSteps) << "the operation never got through";
     std::printf("[ figures ] %s killed before each of its %d file-system steps: 0 votes "
                 "without their voter, 0 records without their picture; %d kills left a voter "
-                "whose vote was lost, %d a picture without its record (removed by the next "
+                "whose vote was lost, %d a picture without its record (set aside by the next "
                 "start)\n",
                 operation == Operation::kVote ? "vote" : "upload", step - 1,
                 figures.votersWithoutVote, figures.picturesWithoutRecord);

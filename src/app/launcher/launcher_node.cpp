@@ -1,5 +1,6 @@
 #include "app/launcher/launcher_node.h"
 
+#include <cctype>
 #include <fstream>
 #include <initializer_list>
 
@@ -20,6 +21,18 @@ bool WriteWhole(const std::filesystem::path& path, const std::string& text) {
 }
 
 }  // namespace
+
+bool DoorWouldRunLocal(std::string_view text) {
+  constexpr std::string_view kLocal = "LOCAL";
+  for (std::size_t at = 0; at + kLocal.size() <= text.size(); ++at) {
+    bool same = true;
+    for (std::size_t i = 0; i < kLocal.size() && same; ++i) {
+      same = std::toupper(static_cast<unsigned char>(text[at + i])) == kLocal[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
 
 std::string Door32Text(const NodeCall& call) {
   return CrLfLines({"2", std::to_string(call.socketDescriptor), "38400", "MURALMAKER", "1",

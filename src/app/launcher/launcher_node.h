@@ -3,6 +3,7 @@
 // the caller and the socket, and the door configuration file pointing at it.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace mm {
 
@@ -11,6 +12,11 @@ struct NodeCall {
   int socketDescriptor = -1;
   int nodeNumber = 1;
 };
+
+// Whether the door would take a command line holding `text` for a local run, with no caller
+// line at all: it looks for "LOCAL" anywhere in it, in any case. No path the launcher hands
+// the door may.
+bool DoorWouldRunLocal(std::string_view text);
 
 // The eleven DOOR32.SYS lines, CR LF ended: telnet, the socket, 38400, the board id,
 // record 1, the name twice, security 10, 60 minutes, ANSI, the node.

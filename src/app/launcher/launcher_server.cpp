@@ -137,10 +137,17 @@ void Log(const std::string& line) { std::fputs(line.c_str(), stderr); }
 
 std::filesystem::path TemporaryRoot() {
   // The door takes the first blank-free word of its command line as the configuration
-  // path, so a temporary directory with blanks in its path cannot be used.
+  // path, and a run with "LOCAL" anywhere in it as a local run without the caller, so a
+  // temporary directory with a blank or that word in its path cannot be used.
   const char* tmp = std::getenv("TMPDIR");
-  if (tmp != nullptr && *tmp != '\0' && std::strchr(tmp, ' ') == nullptr) return tmp;
-  return "/tmp";
+  if (tmp == nullptr || *tmp == '\0') return "/tmp";
+  if (std::strchr(tmp, ' ') != nullptr || DoorWouldRunLocal(tmp)) {
+    Log(std::string("muralmaker-telnetd: TMPDIR ") + tmp +
+        " cannot hold the node folders (the door would read a blank or \"LOCAL\" in its"
+        " command line); using /tmp\n");
+    return "/tmp";
+  }
+  return tmp;
 }
 
 }  // namespace
@@ -182,10 +189,18 @@ int Launcher::Port() const {
 }
 
 bool Launcher::MakeWorkDirectory() {
-  std::string pattern = (TemporaryRoot() / "muralmaker-telnetd-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return false;
-  workDirectory_ = pattern;
-  return true;
+  std::filesystem::path root = TemporaryRoot();
+  // The random part may spell the word too.
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string pattern = (root / "muralmaker-telnetd-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    if (!DoorWouldRunLocal(pattern)) {
+      workDirectory_ = pattern;
+      return true;
+    }
+    ::rmdir(pattern.c_str());
+  }
+  return false;
 }
 
 int Launcher::Serve() {

@@ -11,6 +11,7 @@
 #include "mural/admin/slot_removal.h"
 #include "mural/admin/sysop_text.h"
 #include "mural/gallery.h"
+#include "mural/unlisted_pictures.h"
 #include "platform/system/text_file.h"
 #include "platform/transfer/transfer_directory.h"
 
@@ -83,15 +84,16 @@ class Checker {
     }
   }
 
-  void FolderEntries() {
+  void FolderEntries(const GalleryLock& held) {
     std::error_code ec;
     bool journal = ::access(GalleryPath(dir_, kGalleryJournalName).c_str(), F_OK) == 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
       std::string name = entry.path().filename().string();
       int slot = SlotOfName(name);
       if (slot > 0 && static_cast<std::size_t>(slot) > recordCount_ && slot <= kGallerySlots) {
-        // An upload killed before its record was written; a door's start removes it too.
-        Fixable("picture " + name + " has no record", [&] { ::unlink(entry.path().c_str()); });
+        // A door's start sets it aside too.
+        Fixable("picture " + name + " has no record",
+                [&] { SetPictureAside(dir_, slot, held); });
       } else if (slot > 0 && static_cast<std::size_t>(slot) > recordCount_) {
         Problem("picture " + name + " has no record");
       } else if (slot > 0 && !PictureExists(dir_, slot)) {
@@ -135,7 +137,7 @@ CheckReport CheckGallery(const std::filesystem::path& dir, bool repair, const Ga
   checker.Journal(held);
   checker.GalleryFile();
   checker.Slots();
-  checker.FolderEntries();
+  checker.FolderEntries(held);
   return checker.Take();
 }
 

@@ -20,9 +20,10 @@ const std::filesystem::path& Dir(const ToolContext& context) { return context.do
 
 int List(ToolContext& context, const std::vector<std::string>&) {
   GalleryLock lock(Dir(context), GalleryLock::kShared);
-  for (const auto& line : ListingLines(ReadGallerySnapshot(Dir(context), lock))) {
-    context.out << line << "\n";
-  }
+  ForEachSlotSnapshot(Dir(context), lock, [&context](const SlotSnapshot& slot) {
+    context.out << ListingLine(slot) << "\n";
+  });
+  context.out << VotersLine(VoterCount(Dir(context), lock)) << "\n";
   return 0;
 }
 

@@ -8,30 +8,28 @@
 
 namespace mm {
 
-std::vector<std::string> ListingLines(const GallerySnapshot& snapshot) {
-  std::vector<std::string> lines;
-  for (const auto& slot : snapshot.slots) {
-    char head[64];
-    std::snprintf(head, sizeof head, "%2d  ", slot.slot);
-    std::string line = head + SysopTextPadded(slot.record.name, 15);
-    std::snprintf(head, sizeof head, "  %5d votes  ",
-                  RoundToInt16(NumericValue(slot.record.votes)));
+std::string ListingLine(const SlotSnapshot& slot) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%2d  ", slot.slot);
+  std::string line = head + SysopTextPadded(slot.record.name, 15);
+  std::snprintf(head, sizeof head, "  %5d votes  ",
+                RoundToInt16(NumericValue(slot.record.votes)));
+  line += head;
+  if (slot.pictureSize) {
+    std::snprintf(head, sizeof head, "%7ju bytes", *slot.pictureSize);
     line += head;
-    if (slot.pictureSize) {
-      std::snprintf(head, sizeof head, "%7ju bytes", *slot.pictureSize);
-      line += head;
-    } else {
-      line += "missing";
-    }
-    if (slot.sauce && (!slot.sauce->title.empty() || !slot.sauce->author.empty())) {
-      line += "  \"" + SysopText(slot.sauce->title) + "\" by " + SysopText(slot.sauce->author);
-    }
-    if (slot.slot > kGallerySlots) line += "  (past slot 80: the door does not show it)";
-    lines.push_back(line);
+  } else {
+    line += "missing";
   }
-  lines.push_back(std::to_string(snapshot.voters) +
-                  (snapshot.voters == 1 ? " voter" : " voters"));
-  return lines;
+  if (slot.sauce && (!slot.sauce->title.empty() || !slot.sauce->author.empty())) {
+    line += "  \"" + SysopText(slot.sauce->title) + "\" by " + SysopText(slot.sauce->author);
+  }
+  if (slot.slot > kGallerySlots) line += "  (past slot 80: the door does not show it)";
+  return line;
+}
+
+std::string VotersLine(std::size_t voters) {
+  return std::to_string(voters) + (voters == 1 ? " voter" : " voters");
 }
 
 }  // namespace mm

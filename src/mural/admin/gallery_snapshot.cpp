@@ -1,6 +1,7 @@
 #include "mural/admin/gallery_snapshot.h"
 
 #include "mural/admin/picture_file.h"
+#include "mural/voters.h"
 
 namespace mm {
 
@@ -8,22 +9,25 @@ std::vector<GalleryRecord> ReadAllRecords(const std::filesystem::path& dir) {
   return ParseGalleryRecords(ReadIfPresent(GalleryPath(dir, kGalleryFileName), kLocLoadGallery));
 }
 
-GallerySnapshot ReadGallerySnapshot(const std::filesystem::path& dir, const GalleryLock&) {
-  GallerySnapshot snapshot;
-  auto records = ReadAllRecords(dir);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    SlotSnapshot slot;
-    slot.slot = static_cast<int>(i) + 1;
-    slot.record = records[i];
-    if (auto bytes = ReadPictureBytes(PicturePath(dir, slot.slot))) {
-      slot.pictureSize = bytes->size();
-      slot.sauce = ScanSauce(*bytes).record;
+void ForEachSlotSnapshot(const std::filesystem::path& dir, const GalleryLock&,
+                         const std::function<void(const SlotSnapshot&)>& each) {
+  std::string bytes = ReadIfPresent(GalleryPath(dir, kGalleryFileName), kLocLoadGallery);
+  int slot = 0;
+  ForEachGalleryRecord(bytes, [&](GalleryRecord&& record) {
+    SlotSnapshot snapshot;
+    snapshot.slot = ++slot;
+    snapshot.record = std::move(record);
+    if (auto picture = ReadPictureBytes(PicturePath(dir, snapshot.slot))) {
+      snapshot.pictureSize = picture->size();
+      snapshot.sauce = ScanSauce(*picture).record;
     }
-    snapshot.slots.push_back(std::move(slot));
-  }
-  snapshot.voters =
-      ParseItems(ReadIfPresent(GalleryPath(dir, kVotersFileName), kLocVoters)).size();
-  return snapshot;
+    each(snapshot);
+    return true;
+  });
+}
+
+std::size_t VoterCount(const std::filesystem::path& dir, const GalleryLock&) {
+  return CountVoters(ReadIfPresent(GalleryPath(dir, kVotersFileName), kLocVoters));
 }
 
 }  // namespace mm

@@ -2,6 +2,7 @@
 // Everything the sysop's tool shows about a gallery, read under the lock the caller holds.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,13 +19,13 @@ struct SlotSnapshot {
   std::optional<SauceRecord> sauce;
 };
 
-struct GallerySnapshot {
-  std::vector<SlotSnapshot> slots;  // every record of the file, those past 80 included
-  std::size_t voters = 0;
-};
-
 // The records of the gallery file, all of them.
 std::vector<GalleryRecord> ReadAllRecords(const std::filesystem::path& dir);
-GallerySnapshot ReadGallerySnapshot(const std::filesystem::path& dir, const GalleryLock& held);
+// Calls `each` with every record of the file in turn (those past 80 included), its picture
+// looked at, holding one at a time: a damaged file can hold millions.
+void ForEachSlotSnapshot(const std::filesystem::path& dir, const GalleryLock& held,
+                         const std::function<void(const SlotSnapshot&)>& each);
+// How many callers have voted.
+std::size_t VoterCount(const std::filesystem::path& dir, const GalleryLock& held);
 
 }  // namespace mm

@@ -7,7 +7,8 @@
 
 namespace mm {
 
-// Stores `hashed` as the password of record `slot`; ToolFailure when there is no such record.
+// Stores `hashed` as the password of record `slot` and lifts the slot's lockout; ToolFailure
+// when there is no such record.
 void SetSlotPassword(const std::filesystem::path& dir, int slot, std::string_view hashed,
                      const GalleryLock& held);
 
