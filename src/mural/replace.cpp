@@ -6,6 +6,7 @@
 #include "display/pause.h"
 #include "display/screen.h"
 #include "lintel/prompt_input.h"
+#include "mural/call_gallery_lock.h"
 #include "mural/gallery_files.h"
 #include "mural/intrusion_log.h"
 #include "mural/main_menu.h"
@@ -89,7 +90,7 @@ ReplaceEnd ReplaceOnce(Door& door, Gallery& gallery) {
   ShowReceivedPicture(door, received);
   std::string answer = UpperCased(AskLine(door, "Is this screen OK }[}^Y^/^N^}]} ? ", 22, 20, 1));
   if (answer == "N") return ReplaceEnd::kAgain;
-  GalleryLock lock(door.directory, GalleryLock::kExclusive);
+  GalleryLock lock = LockGalleryForCall(door, GalleryLock::kExclusive);
   PlacePicture(door, received, slot);
   return ReplaceEnd::kDone;
 }

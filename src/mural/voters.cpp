@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "mural/call_gallery_lock.h"
 #include "mural/gallery_files.h"
 #include "mural/gallery_items.h"
 #include "mural/gallery_store.h"
@@ -51,12 +52,12 @@ std::filesystem::path VotersFile(const Door& door) {
 }  // namespace
 
 bool HasVoted(Door& door, std::string_view userName) {
-  GalleryLock lock(door.directory, GalleryLock::kShared);
+  GalleryLock lock = LockGalleryForCall(door, GalleryLock::kShared);
   return ListHolds(ReadIfPresent(VotersFile(door), kLocVoters), userName);
 }
 
 VoteOutcome CastVote(Door& door, Gallery& gallery, int slot) {
-  GalleryLock lock(door.directory, GalleryLock::kExclusive);
+  GalleryLock lock = LockGalleryForCall(door, GalleryLock::kExclusive);
   const std::string& userName = door.state.UserName;
   auto path = VotersFile(door);
   std::string bytes = ReadIfPresent(path, kLocVoters);
