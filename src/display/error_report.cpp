@@ -76,6 +76,13 @@ void ShowLocally(Door& door, const std::string& text) {
   door.console.Refresh();
 }
 
+std::string LogDate(const ClockReading& when) {
+  char date[32];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d AT %02d:%02d:%02d", when.month, when.day,
+                when.year, when.hour, when.minute, when.second);
+  return date;
+}
+
 }  // namespace
 
 std::string ErrorText(int errorNumber) {
@@ -86,11 +93,13 @@ std::string ErrorText(int errorNumber) {
 }
 
 std::string ErrorLogLine(int errorNumber, int location, const ClockReading& when) {
-  char date[32];
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d AT %02d:%02d:%02d", when.month, when.day,
-                when.year, when.hour, when.minute, when.second);
   return "Lintel: ERROR # " + PrintedNumberWithBlank(errorNumber) + " in Line" +
-         PrintedNumberWithBlank(location) + " ON " + date;
+         PrintedNumberWithBlank(location) + " ON " + LogDate(when);
+}
+
+void NoteInErrorLog(const std::filesystem::path& directory, std::string_view what,
+                    const ClockReading& when) {
+  AppendToLog(directory, "Lintel: " + std::string(what) + " ON " + LogDate(when) + kLineEnd);
 }
 
 void AppendErrorLogNote(const std::filesystem::path& directory, std::string_view note) {

@@ -1,9 +1,11 @@
 #include "mural/gallery_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -19,17 +21,46 @@ std::filesystem::path GalleryPath(const std::filesystem::path& dir, std::string_
   return dir / std::string(name);
 }
 
-GalleryLock::GalleryLock(const std::filesystem::path& dir, Mode mode) : mode_(mode) {
+namespace {
+
+// The longest pause between two tries at a lock another holds.
+constexpr int kMostLockPauseMillis = 50;
+
+bool HeldByAnother(int err) { return err == EAGAIN || err == EACCES || err == EINTR; }
+
+}  // namespace
+
+GalleryLock::GalleryLock(const std::filesystem::path& dir, Mode mode,
+                         const std::function<void()>& whileWaiting)
+    : mode_(mode) {
   auto path = GalleryPath(dir, kGalleryLockName);
   fd_ = OpenGalleryFileForWriting(path, O_RDWR, kLocGalleryLock);
   struct flock lock {};
   lock.l_type = mode == kShared ? F_RDLCK : F_WRLCK;
   lock.l_whence = SEEK_SET;
-  while (::fcntl(fd_, F_SETLKW, &lock) != 0) {
-    if (errno == EINTR) continue;
-    int err = errno;
+  auto fail = [this](int err) {
     ::close(fd_);
     ThrowErrno(err, kLocGalleryLock);
+  };
+  if (!whileWaiting) {
+    while (::fcntl(fd_, F_SETLKW, &lock) != 0) {
+      if (errno != EINTR) fail(errno);
+    }
+    return;
+  }
+  // F_SETLKW would sit through the signals that end a call (their handler restarts it), so
+  // the wait is made of tries; a signal ends the pause between two at once.
+  int pauseMillis = 1;
+  while (::fcntl(fd_, F_SETLK, &lock) != 0) {
+    if (!HeldByAnother(errno)) fail(errno);
+    try {
+      whileWaiting();
+    } catch (...) {
+      ::close(fd_);
+      throw;
+    }
+    ::poll(nullptr, 0, pauseMillis);
+    pauseMillis = std::min(pauseMillis * 2, kMostLockPauseMillis);
   }
 }
 

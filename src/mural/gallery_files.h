@@ -2,6 +2,7 @@
 // Where the gallery's files live and the lock that lets several nodes share them.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace mm {
@@ -31,10 +32,15 @@ std::filesystem::path GalleryPath(const std::filesystem::path& dir, std::string_
 // Holds the gallery lock of `dir` for its lifetime: shared for readers, exclusive for every
 // read-modify-write. The lock is a whole-file fcntl lock on the lock file, so it is
 // released by the kernel if the process dies.
+//
+// Without `whileWaiting` the wait for another holder sleeps in the kernel until the lock is
+// free. With it the lock is tried again and again, with short pauses that a signal cuts
+// off, and `whileWaiting` runs between tries; what it throws ends the wait.
 class GalleryLock {
  public:
   enum Mode { kShared, kExclusive };
-  GalleryLock(const std::filesystem::path& dir, Mode mode);
+  GalleryLock(const std::filesystem::path& dir, Mode mode,
+              const std::function<void()>& whileWaiting = {});
   ~GalleryLock();
   GalleryLock(const GalleryLock&) = delete;
   GalleryLock& operator=(const GalleryLock&) = delete;

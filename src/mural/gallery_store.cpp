@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "mural/call_gallery_lock.h"
 #include "mural/gallery_items.h"
 #include "mural/gallery_recovery.h"
 #include "mural/number_text.h"
@@ -54,7 +55,7 @@ void ReplaceGalleryFile(const Door& door, const std::string& bytes) {
 }  // namespace
 
 void EnsureGalleryFile(Door& door) {
-  GalleryLock lock(door.directory, GalleryLock::kExclusive);
+  GalleryLock lock = LockGalleryForCall(door, GalleryLock::kExclusive);
   // Recovery first: it may put back a gallery file that is missing.
   RecoverGallery(door.directory, lock);
   AppendAndFlush(GalleryFile(door), "", kLocEnsureGallery);
@@ -62,7 +63,7 @@ void EnsureGalleryFile(Door& door) {
 
 void LoadGallery(Door& door, Gallery& gallery) {
   // The pictures' identities are taken under the same lock as the records.
-  GalleryLock lock(door.directory, GalleryLock::kShared);
+  GalleryLock lock = LockGalleryForCall(door, GalleryLock::kShared);
   CopyIntoTables(
       door, ParseGalleryRecords(ReadIfPresent(GalleryFile(door), kLocLoadGallery), kGallerySlots),
       gallery);
@@ -82,7 +83,7 @@ bool SlotStillHolds(Door& door, int slot, const std::string& shown, const Galler
 }
 
 int AppendEntry(Door& door, std::string_view menuName, std::string_view password) {
-  GalleryLock lock(door.directory, GalleryLock::kExclusive);
+  GalleryLock lock = LockGalleryForCall(door, GalleryLock::kExclusive);
   return AppendEntryHeld(door, menuName, password, lock);
 }
 
@@ -104,7 +105,7 @@ int AppendEntryHeld(Door& door, std::string_view menuName, std::string_view pass
 }
 
 bool RecordVote(Door& door, Gallery& gallery, int slot) {
-  GalleryLock lock(door.directory, GalleryLock::kExclusive);
+  GalleryLock lock = LockGalleryForCall(door, GalleryLock::kExclusive);
   return RecordVoteHeld(door, gallery, slot, lock);
 }
 

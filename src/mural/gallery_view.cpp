@@ -7,6 +7,7 @@
 #include "display/screen.h"
 #include "lintel/prompt_input.h"
 #include "lintel/text_viewer.h"
+#include "mural/call_gallery_lock.h"
 #include "mural/gallery_store.h"
 #include "mural/menu_screens.h"
 #include "mural/number_text.h"
@@ -85,7 +86,7 @@ void ViewPicture(Door& door, Gallery& gallery) {
     std::optional<std::string> picture;
     bool unchanged = false;
     {
-      GalleryLock lock(door.directory, GalleryLock::kShared);
+      GalleryLock lock = LockGalleryForCall(door, GalleryLock::kShared);
       unchanged = SlotStillHolds(door, slot, gallery.identities[slot], lock);
       auto path = unchanged ? FindViewableFile(door.directory, name) : std::nullopt;
       if (path) picture = ReadShownPicture(door, *path);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "mural/call_gallery_lock.h"
 #include "platform/system/door_error.h"
 #include "platform/system/file_reading.h"
 #include "platform/system/text_file.h"
@@ -136,7 +137,7 @@ std::optional<ClockReading> LockedUntil(Door& door, std::string_view key) {
   if (key.empty()) return std::nullopt;
   std::vector<Failure> failures;
   {
-    GalleryLock lock(door.directory, GalleryLock::kShared);
+    GalleryLock lock = LockGalleryForCall(door, GalleryLock::kShared);
     failures = ReadFailures(door.directory);
   }
   auto end = LockoutEnd(failures, key, WallSeconds(door.clock.Now()));
@@ -149,7 +150,7 @@ PasswordCheckResult CheckSlotPassword(
     const std::function<std::optional<bool>(const GalleryLock&)>& opens) {
   // The whole check runs under one exclusive lock, so callers on several nodes at once
   // still share the five tries.
-  GalleryLock lock(door.directory, GalleryLock::kExclusive);
+  GalleryLock lock = LockGalleryForCall(door, GalleryLock::kExclusive);
   std::vector<Failure> failures;
   const int64_t now = WallSeconds(door.clock.Now());
   if (!key.empty()) {

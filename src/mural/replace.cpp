@@ -7,6 +7,7 @@
 #include "display/pause.h"
 #include "display/screen.h"
 #include "lintel/prompt_input.h"
+#include "mural/call_gallery_lock.h"
 #include "mural/gallery_files.h"
 #include "mural/gallery_store.h"
 #include "mural/gallery_view.h"
@@ -153,7 +154,7 @@ ReplaceEnd ReplaceOnce(Door& door, Gallery& gallery) {
   if (answer == "N") return ReplaceEnd::kAgain;
   bool stillThere = false;
   {
-    GalleryLock lock(door.directory, GalleryLock::kExclusive);
+    GalleryLock lock = LockGalleryForCall(door, GalleryLock::kExclusive);
     stillThere = SlotStillHolds(door, slot, opened, lock);
     if (stillThere) PlacePicture(door, received, slot);
   }

@@ -3,6 +3,7 @@
 #include "display/colour_print.h"
 #include "display/screen.h"
 #include "lintel/prompt_input.h"
+#include "mural/call_gallery_lock.h"
 #include "mural/gallery_store.h"
 #include "mural/gallery_view.h"
 #include "mural/main_menu.h"
@@ -93,7 +94,7 @@ void UploadPicture(Door& door, Gallery& gallery) {
   // two leaves a picture without a record, which the next start clears away.
   int slot = 0;
   {
-    GalleryLock lock(door.directory, GalleryLock::kExclusive);
+    GalleryLock lock = LockGalleryForCall(door, GalleryLock::kExclusive);
     int count = RecordCountHeld(door, lock);
     slot = count < kGallerySlots ? count + 1 : 0;
     if (slot != 0 && PlacePicture(door, received, slot)) {

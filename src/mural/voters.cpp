@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "mural/call_gallery_lock.h"
 #include "mural/gallery_files.h"
 #include "mural/gallery_items.h"
 #include "mural/gallery_store.h"
@@ -109,12 +110,12 @@ std::size_t CountVoters(std::string_view listBytes) {
 }
 
 bool HasVoted(Door& door, std::string_view userName) {
-  GalleryLock lock(door.directory, GalleryLock::kShared);
+  GalleryLock lock = LockGalleryForCall(door, GalleryLock::kShared);
   return ListHolds(ReadIfPresent(VotersFile(door), kLocVoters), userName);
 }
 
 VoteOutcome CastVote(Door& door, Gallery& gallery, int slot, const std::string& shown) {
-  GalleryLock lock(door.directory, GalleryLock::kExclusive);
+  GalleryLock lock = LockGalleryForCall(door, GalleryLock::kExclusive);
   const std::string& userName = door.state.UserName;
   auto path = VotersFile(door);
   std::string bytes = ReadIfPresent(path, kLocVoters);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
 #include <set>
 
+#include "mural/gallery_files.h"
 #include "mural/gallery_items.h"
 #include "mural/gallery_store.h"
 #include "mural/voters.h"
@@ -101,6 +103,40 @@ TEST(GalleryConcurrencyTest, NodesAppendingAndVotingAtOnceLoseNothing) {
   for (const auto& [voter, times] : timesListed) EXPECT_EQ(times, 1) << voter;
   EXPECT_EQ(votes, static_cast<int>(voters.size()));
   EXPECT_FALSE(std::filesystem::exists(shared / "Muralbak.dat"));
+}
+
+// Another process holds the lock; a wait with a watch runs the watch between tries, ends
+// with what it throws (the lock file closed), and takes the lock once it is free.
+TEST(GalleryConcurrencyTest, AWatchedWaitEndsWithItsWatchAndTakesAFreedLock) {
+  test::TempDir shared;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    GalleryLock held(shared.path(), GalleryLock::kExclusive);
+    char byte = 1;
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  struct Ended {};
+  int watched = 0;
+  EXPECT_THROW(GalleryLock(shared.path(), GalleryLock::kShared,
+                           [&] {
+                             if (++watched == 5) throw Ended{};
+                           }),
+               Ended);
+  EXPECT_EQ(watched, 5);
+
+  ::kill(holder, SIGKILL);
+  ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+  GalleryLock taken(shared.path(), GalleryLock::kExclusive, [] { throw Ended{}; });
+  EXPECT_EQ(taken.mode(), GalleryLock::kExclusive);
+  ::close(ready[0]);
+  ::close(ready[1]);
 }
 
 }  // namespace

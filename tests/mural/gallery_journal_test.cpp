@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "mural/gallery_items.h"
 #include "mural/gallery_recovery.h"
 #include "support/gallery_builder.h"
@@ -125,6 +127,62 @@ TEST(RemovalReplayTest, AnUploadMeanwhileMovesDownWithTheRest) {
   EXPECT_EQ(MisalignedPictures(dir.path()), "");
   EXPECT_EQ(test::ReadAll(dir / "4"), test::PictureText("Late"));
 }
+
+// Journals no change of this gallery wrote: the first start sets each aside, logs it and
+// changes nothing else, however large its numbers.
+struct MisfitCase {
+  const char* label;
+  const char* words;  // "#" stands for the gallery file's fingerprint
+  bool prepared;      // a prepared gallery file lies beside it
+};
+
+class MisfitJournalTest : public ::testing::TestWithParam<MisfitCase> {};
+
+TEST_P(MisfitJournalTest, IsSetAsideAndNeverReplayed) {
+  test::TempDir dir;
+  test::BuildGallery(dir.path(), test::GallerySpec{"", 3, {}});
+  std::string text = GetParam().words;
+  if (auto at = text.find('#'); at != std::string::npos) {
+    text.replace(at, 1, ContentHash(test::ReadAll(dir / "mural.dat")));
+  }
+  test::WriteAll(dir / "mural.jnl", text + "\r\n");
+  if (GetParam().prepared) test::WriteAll(dir / std::string(kPreparedGalleryName), "");
+  auto before = test::FolderContents(dir.path());
+  std::erase_if(before, [](const auto& file) { return file.first == "mural.jnl"; });
+  EXPECT_TRUE(JournalMisfit(dir.path()).has_value());
+
+  {
+    GalleryLock lock(dir.path(), GalleryLock::kExclusive);
+    RecoverGallery(dir.path(), lock);
+  }
+  auto after = test::FolderContents(dir.path());
+  std::erase_if(after, [](const auto& file) {
+    return file.first == "mural.jnl.bad" || file.first == "LINTEL.ERR";
+  });
+  std::erase_if(before, [](const auto& file) { return file.first == kPreparedGalleryName; });
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(test::ReadAll(dir / "mural.jnl.bad"), text + "\r\n");
+  std::string log = test::ReadAll(dir / "LINTEL.ERR");
+  EXPECT_TRUE(log.starts_with("Lintel: mural.jnl set aside as mural.jnl.bad, not replayed (")) << log;
+  EXPECT_TRUE(log.ends_with("\r\n"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, MisfitJournalTest,
+    ::testing::Values(MisfitCase{"CountInTheMillions", "remove restore 1 50000000 #", false},
+                      MisfitCase{"CountPastTheGallery", "remove stage 1 4 #", true},
+                      MisfitCase{"SlotNought", "remove restore 0 3 #", false},
+                      MisfitCase{"SlotPastTheCount", "remove restore 3 2 #", false},
+                      MisfitCase{"NegativeSlot", "remove restore -2 3 #", false},
+                      MisfitCase{"CountPastAnInt", "remove restore 1 99999999999 #", false},
+                      MisfitCase{"StageWithoutItsPreparedFile", "remove stage 1 3 #", false},
+                      MisfitCase{"NoFingerprint", "remove restore 1 3 zz", false},
+                      MisfitCase{"NoSuchStep", "remove undo 1 3 #", false},
+                      MisfitCase{"TwoEntries", "remove restore 1 3 # reset", false},
+                      MisfitCase{"NotAChange", "format c:", false},
+                      MisfitCase{"Empty", "", false}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace
 }  // namespace mm

@@ -1,6 +1,7 @@
 #include "platform/transfer/creation_order.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,28 @@ TEST(CreationOrderTest, AnEarlierWatchsEventsAreNotTakenForThisOnes) {
 TEST(CreationOrderTest, AFolderThatCannotBeWatchedKnowsNothing) {
   CreationOrder order("/nonexistent/folder");
   EXPECT_EQ(order.First(), std::nullopt);
+  EXPECT_EQ(order.Made(), std::nullopt);
+  EXPECT_EQ(order.Descriptor(), -1);
+}
+
+// Every entry made or moved in counts, told as it happens: the descriptor wakes a wait.
+TEST(CreationOrderTest, CountsEveryEntryMadeAndSaysWhenThereIsNews) {
+  test::TempDir dir;
+  fs::create_directory(dir / "in");
+  std::ofstream(dir / "in" / "before") << "x";
+  CreationOrder order(dir / "in");
+  EXPECT_EQ(order.Made(), 0u);
+  pollfd quiet{order.Descriptor(), POLLIN, 0};
+  EXPECT_EQ(::poll(&quiet, 1, 0), 0);
+  for (int i = 0; i < 7; ++i) std::ofstream(dir / "in" / std::to_string(i));
+  std::ofstream(dir / "outside") << "x";
+  fs::rename(dir / "outside", dir / "in" / "moved");
+  pollfd news{order.Descriptor(), POLLIN, 0};
+  EXPECT_EQ(::poll(&news, 1, 0), 1);
+  EXPECT_EQ(order.Made(), 8u);
+  EXPECT_EQ(order.First(), "0");
+  pollfd read{order.Descriptor(), POLLIN, 0};
+  EXPECT_EQ(::poll(&read, 1, 0), 0) << "what was told has been taken in";
 }
 
 }  // namespace

@@ -345,6 +345,76 @@ TEST_F(TransferFixture, TheSizeLimitCoversTheWholeBatch) {
   EXPECT_TRUE(NoChildrenLeft());
 }
 
+// Empty files weigh nothing against the byte limit; their number stops the receiver, before
+// the private folder holds more than a handful.
+class EmptyFilesTest : public TransferFixture,
+                       public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(EmptyFilesTest, ABatchOfManyIsStoppedAtAHandful) {
+  std::vector<std::string> argv{GetParam().first, "-q"};
+  fs::create_directories(senderDir_ / "empty");
+  for (int i = 0; i < 1000; ++i) {
+    argv.push_back("empty/e" + std::to_string(i));
+    std::ofstream(senderDir_ / argv.back());
+  }
+  StartSender(argv);
+  std::atomic<bool> running{true};
+  std::atomic<std::size_t> most{0};
+  std::thread watcher([&] {
+    while (running) {
+      std::error_code ec;
+      for (const auto& folder : fs::directory_iterator(gallery_.path(), ec)) {
+        if (!folder.is_directory(ec)) continue;
+        std::size_t entries = 0;
+        for (auto it = fs::directory_iterator(folder.path(), ec); !ec && it != fs::end(it);
+             it.increment(ec)) {
+          ++entries;
+        }
+        most = std::max<std::size_t>(most, entries);
+      }
+      std::this_thread::yield();
+    }
+  });
+  TransferResult result = Receive(GetParam().second);
+  running = false;
+  watcher.join();
+  HangUp();  // sb sits out its own time-outs after an abort in its end-of-file exchange
+  EXPECT_EQ(result.outcome, TransferOutcome::kTooManyFiles);
+  EXPECT_LE(most, 8u);
+  EXPECT_TRUE(OnlyMuralDatInGallery());
+  EXPECT_TRUE(NoChildrenLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Senders, EmptyFilesTest,
+    ::testing::Values(std::pair{"sz", "dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL"},
+                      std::pair{"sb", "dsz port 1 rb -c -k SUNSET> NUL"}),
+    [](const auto& param) { return std::string(param.param.first); });
+
+// CP437 up arrows are Ctrl-X: runs of them, on and across block edges, arrive whole by every
+// protocol, and only the caller's deliberate five Ctrl-X cancel.
+TEST_F(TransferFixture, APictureOfCtrlXArrivesByEveryProtocol) {
+  std::string content = RandomBytes(9000);
+  for (std::size_t at : {std::size_t{0}, std::size_t{125}, std::size_t{1000}, std::size_t{2040},
+                         std::size_t{4000}}) {
+    content.replace(at, 300, std::string(300, '\x18'));
+  }
+  content.resize(128 * 70);  // XMODEM pads its last block
+  for (const auto& [command, sender] :
+       {std::pair{"dsz port 1 pB4096 rx -c SUNSET> NUL", "sx"},
+        std::pair{"dsz port 1 rb -c -k SUNSET> NUL", "sb"},
+        std::pair{"dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL", "sz"}}) {
+    SCOPED_TRACE(sender);
+    std::ofstream(senderDir_ / "arrows", std::ios::binary) << content;
+    StartSender({sender, "arrows"});
+    TransferResult result = Receive(command);
+    EXPECT_EQ(WaitSender(), 0);
+    ASSERT_EQ(result.outcome, TransferOutcome::kReceived);
+    EXPECT_EQ(ReadAll(result.receivedFile), content);
+    result.directory.Remove();
+  }
+}
+
 TEST_F(TransferFixture, OfABatchOnlyTheFirstFileIsKept) {
   std::ofstream(senderDir_ / "zfirst", std::ios::binary) << "FIRST";
   std::ofstream(senderDir_ / "asecond", std::ios::binary) << "SECOND";

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "mural/admin/gallery_journal.h"
 #include "mural/admin/gallery_snapshot.h"
 #include "mural/admin/picture_file.h"
 #include "mural/admin/slot_removal.h"
@@ -45,9 +46,20 @@ class Checker {
   }
 
   void Journal(const GalleryLock& held) {
-    if (!JournalPending(dir_)) return;
-    Fixable("a removal or vote reset was cut short (mural.jnl)",
-            [&] { FinishJournalledChange(dir_, held); });
+    if (auto misfit = JournalMisfit(dir_)) {
+      Fixable("mural.jnl does not fit the gallery (" + *misfit + ") and is never replayed: " +
+                  SysopText(JournalText(dir_, kGalleryJournalName)),
+              [&] { SetAsideJournal(dir_, *misfit); });
+    } else if (JournalPending(dir_)) {
+      Fixable("a removal or vote reset was cut short (mural.jnl)",
+              [&] { FinishJournalledChange(dir_, held); });
+    }
+    if (::access(GalleryPath(dir_, kSetAsideJournalName).c_str(), F_OK) == 0) {
+      Problem(std::string(kSetAsideJournalName) +
+              " holds a change that did not fit the gallery and was never replayed: " +
+              SysopText(JournalText(dir_, kSetAsideJournalName)) +
+              "; put right what it names by hand, then delete it");
+    }
   }
 
   void GalleryFile() {

@@ -14,11 +14,12 @@ struct CheckReport {
 };
 
 // Records without a picture, pictures without a record, lines of the gallery file that are
-// not one record, records past the 80th, stale private upload folders, and changes and work
-// files left by an interrupted change. With `repair` (needs the exclusive lock): the change
-// is finished, stale folders and work files are removed, pictures past the last record (up
-// to 80) are set aside in UNLISTED/, and a gallery file lost between a vote's write and
-// rename is put back.
+// not one record, records past the 80th, stale private upload folders, changes and work
+// files left by an interrupted change, and a journal that does not fit the gallery or was
+// set aside. With `repair` (needs the exclusive lock): the change is finished (one that does
+// not fit is set aside), stale folders and work files are removed, pictures past the last
+// record (up to 80) are set aside in UNLISTED/, and a gallery file lost between a vote's
+// write and rename is put back.
 CheckReport CheckGallery(const std::filesystem::path& dir, bool repair, const GalleryLock& held);
 
 }  // namespace mm

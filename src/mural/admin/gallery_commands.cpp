@@ -149,7 +149,8 @@ std::vector<ToolCommand> GalleryCommands() {
       {"check", "[--repair]", "look for damage; --repair fixes what is sure",
        "Reports records without a picture, pictures without a record, lines of mural.dat\n"
        "that are not one record, records past slot 80, stale private upload folders and\n"
-       "work files and changes left unfinished, all as found. --repair finishes an\n"
+       "work files and changes left unfinished, all as found, and a journal that does not\n"
+       "fit the gallery (set aside as mural.jnl.bad, never replayed). --repair finishes an\n"
        "unfinished removal or reset, removes stale folders, work files and pictures past\n"
        "the last record (as a door's start does), and puts back a mural.dat lost during a\n"
        "vote; the rest needs the sysop.\n"

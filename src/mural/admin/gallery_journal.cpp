@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <sstream>
 
+#include "display/error_report.h"
 #include "mural/admin/slot_removal.h"
 #include "mural/admin/vote_reset.h"
+#include "mural/gallery_items.h"
+#include "platform/system/clock.h"
 #include "platform/system/door_error.h"
 #include "platform/system/text_file.h"
 
@@ -47,11 +50,62 @@ std::optional<JournalEntry> ReadJournal(const std::filesystem::path& dir) {
   in >> entry.operation;
   if (entry.operation == "remove") {
     in >> entry.phase >> entry.slot >> entry.count >> entry.galleryHash;
-    if (!in || entry.slot < 1 || entry.count < entry.slot) return std::nullopt;
+    if (!in) return std::nullopt;
   } else if (entry.operation != "reset") {
     return std::nullopt;
   }
+  in >> std::ws;
+  if (!in.eof()) return std::nullopt;  // more than one entry's words
   return entry;
+}
+
+std::optional<std::string> JournalMisfit(const std::filesystem::path& dir) {
+  if (!JournalPending(dir)) return std::nullopt;
+  std::optional<JournalEntry> entry = ReadJournal(dir);
+  if (!entry) return "not a removal or a vote reset";
+  if (entry->operation != "remove") return std::nullopt;
+  if (entry->phase != "stage" && entry->phase != "restore") return "no such step of a removal";
+  if (entry->galleryHash.size() != 16 ||
+      entry->galleryHash.find_first_not_of("0123456789abcdef") != std::string::npos) {
+    return "no fingerprint of a gallery file";
+  }
+  // Doors only ever add records while a removal waits, and its new gallery file, once in
+  // place, holds one record less than the count. So the slot lies within what the gallery
+  // holds: 1 to 80, or past them in a gallery file edited by hand to hold more.
+  const int records = static_cast<int>(
+      ParseGalleryRecords(ReadIfPresent(GalleryPath(dir, kGalleryFileName), kLocGalleryLock))
+          .size());
+  const bool staged = entry->phase == "stage";
+  if (entry->slot < 1 || entry->slot > entry->count) return "no such slot";
+  if (entry->count > records + (staged ? 0 : 1)) return "a count of records the gallery never held";
+  if (staged && ::access((dir / kPreparedGalleryName).c_str(), F_OK) != 0) {
+    return "a removal's first step without its prepared gallery file";
+  }
+  return std::nullopt;
+}
+
+std::string JournalText(const std::filesystem::path& dir, std::string_view name) {
+  constexpr std::size_t kMostShown = 120;
+  std::string bytes = ReadIfPresent(GalleryPath(dir, name), kLocGalleryLock);
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
+  if (bytes.size() > kMostShown) bytes = bytes.substr(0, kMostShown) + "...";
+  for (char& c : bytes) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return bytes;
+}
+
+void SetAsideJournal(const std::filesystem::path& dir, const std::string& why) {
+  std::string text = JournalText(dir, kGalleryJournalName);
+  auto aside = GalleryPath(dir, kSetAsideJournalName);
+  if (::rename(JournalPath(dir).c_str(), aside.c_str()) != 0) ThrowErrno(errno, kLocGalleryLock);
+  FlushDirectory(dir);
+  // The door and the tool both get here, neither with a clock of a call's own.
+  SystemClock clock;
+  NoteInErrorLog(dir,
+                 std::string(kGalleryJournalName) + " set aside as " +
+                     std::string(kSetAsideJournalName) + ", not replayed (" + why + "): " + text,
+                 clock.Now());
 }
 
 void WriteJournal(const std::filesystem::path& dir, const JournalEntry& entry) {
@@ -83,12 +137,12 @@ bool JournalPending(const std::filesystem::path& dir) {
 
 bool ReplayGalleryJournal(const std::filesystem::path& dir, const GalleryLock& held) {
   if (!JournalPending(dir)) return false;
-  auto entry = ReadJournal(dir);
-  if (!entry) {
-    // Written in one rename, so a journal that does not read is none of ours: drop it.
-    ClearJournal(dir);
+  // Written in one rename, so a journal that does not fit is none of this gallery's changes.
+  if (auto misfit = JournalMisfit(dir)) {
+    SetAsideJournal(dir, *misfit);
     return false;
   }
+  auto entry = ReadJournal(dir);
   if (entry->operation == "remove") {
     ContinueRemoval(dir, *entry, held);
   } else {

@@ -14,6 +14,8 @@
 namespace mm {
 
 inline constexpr std::string_view kGalleryJournalName = "mural.jnl";
+// Where a journal that does not fit the gallery waits for the sysop, never replayed.
+inline constexpr std::string_view kSetAsideJournalName = "mural.jnl.bad";
 // Work files: the gallery file a removal prepares (and its own work file), a picture being
 // added, and the journal being written.
 inline constexpr std::string_view kPreparedGalleryName = ".mural-new.dat";
@@ -40,8 +42,19 @@ void ClearJournal(const std::filesystem::path& dir);
 void FinishJournalledChange(const std::filesystem::path& dir, const GalleryLock& held);
 // Whether a change is waiting to be finished.
 bool JournalPending(const std::filesystem::path& dir);
-// Finishes an interrupted change. Returns true when there was one.
+// Finishes an interrupted change. Returns true when there was one. A journal that does not
+// fit the gallery is set aside instead, with a line in LINTEL.ERR.
 bool ReplayGalleryJournal(const std::filesystem::path& dir, const GalleryLock& held);
+
+// Why the pending journal cannot be one a change of this gallery wrote, judged against the
+// gallery as it is (a slot and a count of records the gallery file can have held, a staged
+// removal's prepared file); nullopt when it fits or none is pending. Whatever does
+// not fit is never replayed: its renames could run into the millions with the lock held.
+std::optional<std::string> JournalMisfit(const std::filesystem::path& dir);
+// The pending journal's text as the sysop may read it.
+std::string JournalText(const std::filesystem::path& dir, std::string_view name);
+// Moves the pending journal to kSetAsideJournalName and notes why in LINTEL.ERR.
+void SetAsideJournal(const std::filesystem::path& dir, const std::string& why);
 
 // A short fingerprint of file contents (FNV-1a, hex).
 std::string ContentHash(std::string_view bytes);

@@ -1,5 +1,6 @@
 #include "platform/transfer/cancel_watch.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -30,7 +31,21 @@ std::size_t NextCancelPair(std::string_view bytes, std::size_t from) {
   return std::string_view::npos;
 }
 
+namespace {
+
+constexpr char kBlockOf128 = 0x01;   // SOH
+constexpr char kBlockOf1024 = 0x02;  // STX
+constexpr char kAcknowledge = 0x06;  // ACK
+constexpr char kNegative = 0x15;     // NAK: a block again, or checksums before the first
+constexpr char kCrcRequest = 'C';
+
+}  // namespace
+
 bool CancelWatch::Seen(std::string_view bytes) {
+  return framing_ == CancelFraming::kAnywhere ? SeenAnywhere(bytes) : SeenBetweenBlocks(bytes);
+}
+
+bool CancelWatch::SeenAnywhere(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     // Outside a run only the next pair matters: the search skips the bulk.
@@ -43,6 +58,62 @@ bool CancelWatch::Seen(std::string_view bytes) {
     ++at;
   }
   return false;
+}
+
+bool CancelWatch::SeenBetweenBlocks(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const char byte = bytes[at];
+    switch (place_) {
+      case Place::kInBlock: {
+        std::size_t skipped = std::min(blockLeft_, bytes.size() - at);
+        at += skipped;
+        blockLeft_ -= skipped;
+        if (blockLeft_ == 0) place_ = Place::kBlockStart;
+        break;
+      }
+      case Place::kNumber:
+        number_ = static_cast<unsigned char>(byte);
+        place_ = Place::kComplement;
+        ++at;
+        break;
+      case Place::kComplement:
+        if (static_cast<unsigned char>(number_ + static_cast<unsigned char>(byte)) == 0xFF) {
+          place_ = Place::kInBlock;
+          blockLeft_ = dataSize_ + checkBytes_;
+          blockSeen_ = true;
+          ++at;
+        } else {
+          place_ = Place::kBlockStart;  // no block after all: this byte is looked at afresh
+        }
+        break;
+      case Place::kBlockStart:
+        ++at;
+        if (byte == kCancelKey) {
+          if (++run_ >= kCancelRun) return true;
+          break;
+        }
+        run_ = 0;
+        if (byte == kBlockOf128 || byte == kBlockOf1024) {
+          dataSize_ = byte == kBlockOf128 ? 128 : 1024;
+          place_ = Place::kNumber;
+        }
+        break;
+    }
+  }
+  return false;
+}
+
+void CancelWatch::Answered(std::string_view receiverBytes) {
+  if (framing_ != CancelFraming::kBetweenBlocks) return;
+  for (char byte : receiverBytes) {
+    if (byte != kAcknowledge && byte != kNegative && byte != kCrcRequest) continue;
+    if (!blockSeen_) checkBytes_ = byte == kNegative ? 1 : 2;
+    if (place_ != Place::kBlockStart) {
+      place_ = Place::kBlockStart;
+      run_ = 0;
+    }
+  }
 }
 
 }  // namespace mm

@@ -28,26 +28,37 @@ CreationOrder::~CreationOrder() {
   if (fd_ >= 0) ::inotify_rm_watch(fd_, wd_);
 }
 
-std::optional<std::string> CreationOrder::First() {
-  if (fd_ < 0) return std::nullopt;
+void CreationOrder::ReadEvents() {
+  if (fd_ < 0) return;
   alignas(inotify_event) std::array<char, 64 * 1024> buffer;
-  while (!first_ && !lost_) {
+  for (;;) {  // read to the end, even once count is lost, so the descriptor falls quiet
     ssize_t got = ::read(fd_, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    for (ssize_t at = 0; at < got && !first_ && !lost_;) {
+    for (ssize_t at = 0; at < got;) {
       inotify_event event;
       std::memcpy(&event, buffer.data() + at, sizeof event);
       if (event.mask & IN_Q_OVERFLOW) {
         lost_ = true;
       } else if (event.wd == wd_ && event.len > 0) {  // not a watch that went before
-        first_ = std::string(buffer.data() + at + sizeof event);
+        if (!first_) first_ = std::string(buffer.data() + at + sizeof event);
+        ++made_;
       }
       at += static_cast<ssize_t>(sizeof event + event.len);
     }
   }
-  if (lost_) return std::nullopt;
+}
+
+std::optional<std::string> CreationOrder::First() {
+  ReadEvents();
+  // Events come in order: a first told before the kernel lost count is still the first.
   return first_;
+}
+
+std::optional<std::size_t> CreationOrder::Made() {
+  ReadEvents();
+  if (fd_ < 0 || lost_) return std::nullopt;
+  return made_;
 }
 
 }  // namespace mm

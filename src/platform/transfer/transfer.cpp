@@ -16,6 +16,9 @@ namespace {
 // What lrzsz sends to abort the other side: cancels, then backspaces over them.
 constexpr std::string_view kSenderAbort =
     "\x18\x18\x18\x18\x18\x18\x18\x18\x08\x08\x08\x08\x08\x08\x08\x08";
+// Only a batch's first file is ever used. A few more are an ordinary batch; beyond that the
+// receiver is stopped before the entries can eat the file system's inodes.
+constexpr std::size_t kMostEntries = 5;
 
 // Keeps the line in transfer mode for exactly as long as the relay runs, whatever ends it.
 class TransferModeScope {
@@ -53,6 +56,8 @@ TransferOutcome OutcomeOfRelay(RelayEnd end) {
       return TransferOutcome::kCancelled;
     case RelayEnd::kTooLarge:
       return TransferOutcome::kTooLarge;
+    case RelayEnd::kTooManyFiles:
+      return TransferOutcome::kTooManyFiles;
     case RelayEnd::kSenderSilent:
     case RelayEnd::kReceiverEnded:
       break;
@@ -76,8 +81,14 @@ TransferResult ReceiveUpload(SerialKit& line, Clock& clock, const TransferReques
   }
   CreationOrder made(result.directory.Path());
   RelayLimits limits{clock.MonotonicMillis() + request.timeLimitSeconds * 1000,
-                     request.senderSilenceSeconds * 1000, result.directory.Path(),
-                     request.sizeLimit};
+                     request.senderSilenceSeconds * 1000,
+                     result.directory.Path(),
+                     request.sizeLimit,
+                     kMostEntries,
+                     &made,
+                     // ZMODEM escapes a Ctrl-X in its data; XMODEM and YMODEM send it bare.
+                     call->protocol == 'Z' ? CancelFraming::kAnywhere
+                                           : CancelFraming::kBetweenBlocks};
   RelayEnd end;
   int status = -1;
   {

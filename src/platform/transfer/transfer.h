@@ -39,6 +39,7 @@ enum class TransferOutcome {
   kNothingReceived,  // the transfer ended without a file
   kNotRegularFile,   // a link or other special entry was offered
   kTooLarge,         // the transfer wrote more than the size limit
+  kTooManyFiles,     // the sender's batch made more than a handful of files
 };
 
 struct TransferResult {

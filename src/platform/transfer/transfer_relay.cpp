@@ -11,8 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
+#include <string_view>
 
-#include "platform/transfer/cancel_watch.h"
 
 namespace mm {
 namespace {
@@ -21,8 +22,6 @@ constexpr int64_t kWatchIntervalMillis = 500;
 // Stop taking caller bytes while this many wait for the receiver.
 constexpr std::size_t kBacklogLimit = 256 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
-// The folder is looked at again after this many bytes went to the receiver, at most.
-constexpr std::size_t kFolderCheckBytes = 1024 * 1024;
 
 // Caller bytes on their way to the receiver. Sent bytes are skipped, not moved, so a
 // partly taken chunk costs no copying.
@@ -54,22 +53,66 @@ class Backlog {
 
 // What the last wait found ready.
 struct Ready {
-  bool line = false, input = false, output = false;
+  bool line = false, input = false, output = false, made = false;
 };
 
-// Waits for the line, the receiver's output or its end. While bytes wait to go to the
-// receiver its input's room matters too. The wait says what is ready, so nothing is read
-// that has not arrived.
+// Waits for the line, the receiver's output or its end, or news of the private folder. While
+// bytes wait to go to the receiver its input's room matters too. The wait says what is ready,
+// so nothing is read that has not arrived.
 Ready WaitForWork(int lineFd, const ReceiverProcess& receiver, bool channelOpen, bool backlog,
-                  int timeoutMillis, Clock& clock) {
-  std::array<pollfd, 4> polls{pollfd{backlog ? receiver.Input() : -1, POLLOUT, 0},
+                  int madeFd, int timeoutMillis, Clock& clock) {
+  std::array<pollfd, 5> polls{pollfd{backlog ? receiver.Input() : -1, POLLOUT, 0},
                               pollfd{channelOpen ? receiver.Output() : -1, POLLIN, 0},
                               pollfd{lineFd, POLLIN, 0},
                               // While its output is open, its closing says the receiver ended.
-                              pollfd{channelOpen ? -1 : receiver.ExitDescriptor(), POLLIN, 0}};
+                              pollfd{channelOpen ? -1 : receiver.ExitDescriptor(), POLLIN, 0},
+                              pollfd{madeFd, POLLIN, 0}};
   if (clock.Poll(polls, timeoutMillis) <= 0) return {};
-  return {polls[2].revents != 0, polls[0].revents != 0, polls[1].revents != 0};
+  return {polls[2].revents != 0, polls[0].revents != 0, polls[1].revents != 0,
+          polls[4].revents != 0};
 }
+
+// The private folder against its limits. Bytes handed to the receiver count as written
+// until a look at the folder says otherwise, so the folder is looked at as soon as what is
+// in flight could have taken it past the limit, and only then. Each entry the receiver
+// makes is counted as the kernel tells of it, before the receiver can make many more.
+class FolderGuard {
+ public:
+  explicit FolderGuard(const RelayLimits& limits) : limits_(limits) {}
+
+  void Fed(std::size_t bytes) { inFlight_ += static_cast<int64_t>(bytes); }
+  bool LookDue() const {
+    return !limits_.folder.empty() && written_ + inFlight_ > limits_.folderLimit;
+  }
+  int MadeDescriptor() const {
+    return limits_.made != nullptr && limits_.folderEntries > 0 ? limits_.made->Descriptor() : -1;
+  }
+
+  // Counts the entries made so far; the end they call for, if any.
+  std::optional<RelayEnd> CountEntries() {
+    if (limits_.made == nullptr || limits_.folderEntries == 0) return std::nullopt;
+    std::optional<std::size_t> made = limits_.made->Made();
+    if (made && *made > limits_.folderEntries) return RelayEnd::kTooManyFiles;
+    return std::nullopt;
+  }
+  // Looks at what the folder holds; the end it calls for, if any.
+  std::optional<RelayEnd> Look() {
+    if (limits_.folder.empty()) return std::nullopt;
+    FolderUse use = FolderUsage(limits_.folder);
+    written_ = use.bytes;
+    inFlight_ = 0;
+    if (limits_.folderEntries > 0 && use.entries > limits_.folderEntries) {
+      return RelayEnd::kTooManyFiles;
+    }
+    if (use.bytes > limits_.folderLimit) return RelayEnd::kTooLarge;
+    return std::nullopt;
+  }
+
+ private:
+  const RelayLimits& limits_;
+  int64_t written_ = 0;
+  int64_t inFlight_ = 0;
+};
 
 // SIGPIPE held back while the relay writes to a receiver that may have gone; one that came
 // meanwhile is taken away, not delivered.
@@ -122,14 +165,15 @@ std::size_t FeedReceiver(int input, Backlog& toReceiver) {
 
 enum class Drain { kOpen, kClosed, kCarrierLost };
 
-// Passes what the receiver wrote to the caller.
-Drain DrainReceiver(int output, LineBackend& line, std::array<char, kChunk>& buffer) {
+// Passes what the receiver wrote to the caller; the cancel watch hears it on the way.
+Drain DrainReceiver(int output, LineBackend& line, CancelWatch& cancel,
+                    std::array<char, kChunk>& buffer) {
   for (;;) {
     ssize_t got = ::read(output, buffer.data(), buffer.size());
     if (got > 0) {
-      if (!line.Send(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
-        return Drain::kCarrierLost;
-      }
+      std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
+      cancel.Answered(bytes);
+      if (!line.Send(bytes)) return Drain::kCarrierLost;
       if (static_cast<std::size_t>(got) < buffer.size()) return Drain::kOpen;
       continue;
     }
@@ -141,23 +185,26 @@ Drain DrainReceiver(int output, LineBackend& line, std::array<char, kChunk>& buf
 
 }  // namespace
 
-int64_t FolderBytes(const std::filesystem::path& folder) {
+FolderUse FolderUsage(const std::filesystem::path& folder) {
+  FolderUse use;
   int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dirFd < 0) return 0;
+  if (dirFd < 0) return use;
   DIR* dir = ::fdopendir(dirFd);
   if (dir == nullptr) {
     ::close(dirFd);
-    return 0;
+    return use;
   }
-  int64_t total = 0;
   while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    ++use.entries;
     struct stat st {};
     if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-      total += st.st_size;
+      use.bytes += st.st_size;
     }
   }
   ::closedir(dir);
-  return total;
+  return use;
 }
 
 RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& receiver,
@@ -167,7 +214,7 @@ RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& 
   PipeSignalHeld pipeSignalHeld;
   Backlog toReceiver;
   toReceiver.Tail() = std::move(pending);
-  CancelWatch cancel;
+  CancelWatch cancel(limits.cancelFraming);
   if (cancel.Seen(std::string_view(toReceiver.Data(), toReceiver.Size()))) {
     return RelayEnd::kCancelled;
   }
@@ -175,12 +222,9 @@ RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& 
   int64_t now = clock.MonotonicMillis();
   int64_t lastSenderByte = now;
   int64_t nextWatch = now;
-  std::size_t sinceFolderCheck = 0;
+  FolderGuard folder(limits);
   Ready ready;
   bool inputFull = false;  // the receiver took less than it was offered last time
-  // Often enough that the folder never holds much more than the limit.
-  const std::size_t folderCheckBytes = static_cast<std::size_t>(
-      std::clamp<int64_t>(limits.folderLimit / 4, 4096, kFolderCheckBytes));
   for (;;) {
     now = clock.MonotonicMillis();
     bool tick = now >= nextWatch;
@@ -204,24 +248,31 @@ RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& 
     }
     if (now - lastSenderByte >= limits.senderSilenceMillis) return RelayEnd::kSenderSilent;
     if (channelOpen && (ready.input || !inputFull || tick) && !toReceiver.Empty()) {
-      sinceFolderCheck += FeedReceiver(receiver.Input(), toReceiver);
+      folder.Fed(FeedReceiver(receiver.Input(), toReceiver));
       inputFull = !toReceiver.Empty();
     }
     if (channelOpen && (ready.output || tick)) {
-      Drain drained = DrainReceiver(receiver.Output(), line, buffer);
+      Drain drained = DrainReceiver(receiver.Output(), line, cancel, buffer);
       if (drained == Drain::kCarrierLost) return RelayEnd::kCarrierLost;
       channelOpen = drained == Drain::kOpen;
     }
-    if (!limits.folder.empty() && (sinceFolderCheck >= folderCheckBytes || tick)) {
-      sinceFolderCheck = 0;
-      if (FolderBytes(limits.folder) > limits.folderLimit) return RelayEnd::kTooLarge;
+    if (ready.made || tick) {
+      if (auto end = folder.CountEntries()) return *end;
     }
-    if (!channelOpen && receiver.Ended()) return RelayEnd::kReceiverEnded;
+    if (folder.LookDue() || tick) {
+      if (auto end = folder.Look()) return *end;
+    }
+    if (!channelOpen && receiver.Ended()) {
+      // What it made since the last look counts as well.
+      if (auto end = folder.CountEntries()) return *end;
+      if (auto end = folder.Look()) return *end;
+      return RelayEnd::kReceiverEnded;
+    }
 
     int64_t wait = std::min({left, nextWatch - now, kWatchIntervalMillis});
     bool backlog = channelOpen && !toReceiver.Empty();
     int lineFd = toReceiver.Size() < kBacklogLimit ? line.ReadDescriptor() : -1;
-    ready = WaitForWork(lineFd, receiver, channelOpen, backlog,
+    ready = WaitForWork(lineFd, receiver, channelOpen, backlog, folder.MadeDescriptor(),
                         static_cast<int>(std::max<int64_t>(wait, 0)), clock);
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Joins the receiver's input and output to the caller line until the receiver ends, the
-// caller hangs up, cancels or falls silent, the private folder grows past the limit, or the
-// call's time is up.
+// caller hangs up, cancels or falls silent, the private folder grows past the limit or holds
+// more than a handful of entries, or the call's time is up.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,8 @@
 
 #include "platform/system/clock.h"
 #include "platform/line/line_backend.h"
+#include "platform/transfer/cancel_watch.h"
+#include "platform/transfer/creation_order.h"
 #include "platform/transfer/transfer_process.h"
 
 namespace mm {
@@ -20,6 +23,7 @@ enum class RelayEnd {
   kSenderSilent,  // nothing from the caller's sender for the silence limit
   kCancelled,     // the caller typed Ctrl-X five times
   kTooLarge,      // the private folder holds more than the size limit
+  kTooManyFiles,  // the receiver made more entries in the private folder than allowed
 };
 
 struct RelayLimits {
@@ -27,6 +31,9 @@ struct RelayLimits {
   int64_t senderSilenceMillis = 60000;  // no byte from the caller for this long ends it
   std::filesystem::path folder;         // watched for its size when not empty
   int64_t folderLimit = 0;              // bytes the folder may hold
+  std::size_t folderEntries = 0;        // entries the receiver may make there (0: any number)
+  CreationOrder* made = nullptr;        // the folder's watch, told of each entry as it is made
+  CancelFraming cancelFraming = CancelFraming::kAnywhere;
 };
 
 // `pending` holds caller bytes already taken off the line; they go to the receiver first.
@@ -37,7 +44,12 @@ RelayEnd RelayTransfer(LineBackend& line, std::string pending, ReceiverProcess& 
                        Clock& clock, const RelayLimits& limits,
                        const std::function<bool()>& callEnds);
 
-// Bytes in the regular files directly inside `folder` (what a receiver has written so far).
-int64_t FolderBytes(const std::filesystem::path& folder);
+struct FolderUse {
+  int64_t bytes = 0;        // in its regular files (what a receiver has written so far)
+  std::size_t entries = 0;  // of every kind
+};
+
+// What is directly inside `folder`.
+FolderUse FolderUsage(const std::filesystem::path& folder);
 
 }  // namespace mm
