@@ -3,6 +3,7 @@
 // caller's screen, and iCE colours on terminals that blink, that speak CTerm, and on a PC's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -96,26 +97,60 @@ std::string RowsDiffer(const CallerTerminal& a, int fromA, const CallerTerminal&
   return "";
 }
 
-// The rows xterm.js draws for `sent` (a UTF-8 web terminal, 80 x 25), or nothing when it
-// cannot run.
-std::vector<std::string> XtermJsRows(const std::string& sent, const std::filesystem::path& dir) {
+// What xterm.js draws for `sent` (a UTF-8 web terminal, 80 x 25): each row's text, then each
+// row's cells as "foreground,background,bold" separated by blanks. Nothing when it cannot run.
+struct XtermJsScreen {
+  std::vector<std::string> rows, colours;
+};
+
+XtermJsScreen XtermJsDraws(const std::string& sent, const std::filesystem::path& dir) {
   const auto bytes = dir / "sent.bin";
   std::ofstream(bytes, std::ios::binary) << sent;
   const std::string command =
       "node " + (std::filesystem::path(SourceDir()) / "tests/xterm/draw_screen.mjs").string() +
       " " + bytes.string() + " 25";
-  std::vector<std::string> rows;
+  XtermJsScreen screen;
   FILE* out = popen(command.c_str(), "r");
-  if (out == nullptr) return rows;
+  if (out == nullptr) return screen;
   std::string text;
   char buffer[4096];
   for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-  if (pclose(out) != 0) return {};
+  if (pclose(out) != 0) return screen;
+  std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
        start = end + 1) {
-    rows.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start, end - start));
   }
-  return rows;
+  if (lines.size() != 50) return screen;
+  screen.rows.assign(lines.begin(), lines.begin() + 25);
+  screen.colours.assign(lines.begin() + 25, lines.end());
+  return screen;
+}
+
+// The colours of a row's cells as xterm.js gives them ("foreground,background,bold" per
+// cell, `drawn` by xterm.js), next to libvterm's, compared cell by cell. A blank shows only
+// its background: terminals differ in the foreground they keep in erased cells. "" when all
+// agree.
+std::string ColoursDiffer(const std::string& drawn, const CallerTerminal& terminal, int row) {
+  const auto cells = terminal.Cells();
+  std::size_t at = 0;
+  for (int column = 0; column < CallerTerminal::kColumns; ++column) {
+    const std::size_t end = std::min(drawn.find(' ', at), drawn.size());
+    const std::string token = drawn.substr(at, end - at);
+    at = end + 1;
+    const CallerCell& cell = cells[(row - 1) * CallerTerminal::kColumns + column];
+    const std::string background = std::to_string(cell.background);
+    const std::string expected = cell.ch == U' ' ? background
+                                                 : std::to_string(cell.foreground) + "," +
+                                                       background + "," + (cell.bold ? "1" : "0");
+    const std::string got =
+        cell.ch == U' ' ? token.substr(token.find(',') + 1, token.rfind(',') - token.find(',') - 1)
+                        : token;
+    if (got != expected) {
+      return "column " + std::to_string(column + 1) + ": " + got + " against " + expected;
+    }
+  }
+  return "";
 }
 
 // Whether `row` shows `text` and nothing else.
@@ -134,10 +169,12 @@ TEST_F(ArtOnTerminals, AUtf8TerminalDrawsThePcsLowGlyphsCellByCell) {
   EXPECT_NE(utf8.terminal.Screen().find("\u2665"), std::string::npos) << utf8.terminal.Screen();
   EXPECT_NE(utf8.terminal.Screen().find("\u25ac"), std::string::npos) << utf8.terminal.Screen();
   // xterm.js draws what the door sent the UTF-8 caller as the PC terminal shows it.
-  const std::vector<std::string> xtermJs = XtermJsRows(utf8.door.Output(), dir_.path());
-  ASSERT_EQ(xtermJs.size(), 25u) << "xterm.js: npm ci in tests/xterm (scripts/install-deps)";
+  const XtermJsScreen xtermJs = XtermJsDraws(utf8.door.Output(), dir_.path());
+  ASSERT_EQ(xtermJs.rows.size(), 25u) << "xterm.js: npm ci in tests/xterm (scripts/install-deps)";
   for (int row = 1; row <= 25; ++row) {
-    EXPECT_EQ(xtermJs[row - 1], pc.terminal.Row(row)) << "xterm.js row " << row;
+    EXPECT_EQ(xtermJs.rows[row - 1], pc.terminal.Row(row)) << "xterm.js row " << row;
+    EXPECT_EQ(ColoursDiffer(xtermJs.colours[row - 1], pc.terminal, row), "")
+        << "xterm.js row " << row;
   }
   for (Call* call : {&utf8, &pc}) {
     call->door.Send("\r");

@@ -22,8 +22,7 @@ TEST(CallerAbilities, IceArtReachesEachTerminalAsItCanShowIt) {
            Case{"SyncTERM by telnet type", "", "syncterm", Kind::kCp437, IceShowing::kBrightMode},
            Case{"xterm answering", "\x1b[?64;1;2c", "", Kind::kCp437, IceShowing::kRewritten},
            Case{"a UTF-8 terminal", "", "", Kind::kUtf8, IceShowing::kRewritten},
-           Case{"xterm by telnet type", "", "XTERM-256COLOR", Kind::kCp437,
-                IceShowing::kRewritten},
+           Case{"xterm by telnet type", "", "XTERM-256COLOR", Kind::kCp437, IceShowing::kRewritten},
            Case{"a PC's terminal program", "", "", Kind::kCp437, IceShowing::kAsSent},
            Case{"a terminal calling itself ANSI", "", "ANSI", Kind::kCp437, IceShowing::kAsSent},
        }) {
