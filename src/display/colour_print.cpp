@@ -154,7 +154,10 @@ void ColourPrint(Door& door, std::string& text, int foreground, int background, 
     if (state.RawNextPrint == 0) ConvertPairs(door, display, plain, foreground, background, blink);
   }
 
-  state.CursorRow = static_cast<int16_t>(std::clamp<int>(state.CursorRow, 1, kLastRow));
+  // The door's screens end on row 23; a caller's screen known to be taller takes a prompt
+  // under a picture that fills the rows above it.
+  const int lastRow = std::max(kLastRow, door.line.Terminal().rows);
+  state.CursorRow = static_cast<int16_t>(std::clamp<int>(state.CursorRow, 1, lastRow));
   state.CursorColumn = static_cast<int16_t>(std::clamp<int>(state.CursorColumn, 1, kLastColumn));
 
   if (centre == 1 && plain.size() < 81) {

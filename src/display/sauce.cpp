@@ -1,6 +1,7 @@
 #include "display/sauce.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace mm {
 namespace {
@@ -9,6 +10,28 @@ constexpr std::string_view kSauceId = "SAUCE00";
 constexpr std::string_view kCommentId = "COMNT";
 constexpr std::size_t kCommentLineSize = 64;
 constexpr char kCtrlZ = '\x1a';
+// YMODEM-1K's block: the most padding a transfer can add is one byte less.
+constexpr std::size_t kLargestBlock = 1024;
+
+bool IsPadding(char c) { return c == kCtrlZ || c == '\0'; }
+
+bool AllPadding(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), IsPadding);
+}
+
+// Where the record starts: at the end, or the last one followed by padding only.
+std::optional<std::size_t> RecordStart(std::string_view bytes) {
+  if (bytes.size() < kSauceRecordSize) return std::nullopt;
+  const std::size_t atEnd = bytes.size() - kSauceRecordSize;
+  if (bytes.substr(atEnd, kSauceId.size()) == kSauceId) return atEnd;
+  const std::size_t earliest = atEnd >= kLargestBlock - 1 ? atEnd - (kLargestBlock - 1) : 0;
+  for (std::size_t at = bytes.rfind(kSauceId, atEnd);
+       at != std::string_view::npos && at >= earliest;
+       at = at == 0 ? std::string_view::npos : bytes.rfind(kSauceId, at - 1)) {
+    if (AllPadding(bytes.substr(at + kSauceRecordSize))) return at;
+  }
+  return std::nullopt;
+}
 
 // Character-based file types whose first info field is the width in columns:
 // plain text, ANSI, ANSI animation, PCBoard, Avatar, TundraDraw.
@@ -78,13 +101,22 @@ int SauceRecord::Columns() const {
   return 0;
 }
 
+int SauceRecord::Rows() const {
+  const bool characterArt =
+      dataType == kCharacterDataType &&
+      std::find(std::begin(kColumnFileTypes), std::end(kColumnFileTypes), fileType) !=
+          std::end(kColumnFileTypes);
+  return characterArt ? info2 : 0;
+}
+
 SauceScan ScanSauce(std::string_view bytes) {
   SauceScan scan;
   std::size_t end = bytes.size();
-  if (bytes.size() >= kSauceRecordSize &&
-      bytes.substr(bytes.size() - kSauceRecordSize, kSauceId.size()) == kSauceId) {
-    end = bytes.size() - kSauceRecordSize;
-    scan.record = ParseRecord(bytes.substr(end));
+  scan.recordEnd = bytes.size();
+  if (const auto start = RecordStart(bytes)) {
+    end = *start;
+    scan.recordEnd = end + kSauceRecordSize;
+    scan.record = ParseRecord(bytes.substr(end, kSauceRecordSize));
     // The count says how far back the block starts; a count that does not land on its
     // marker is a damaged record, and its comments are not taken.
     std::size_t count = static_cast<uint8_t>(bytes[end + 104]);
@@ -101,6 +133,16 @@ SauceScan ScanSauce(std::string_view bytes) {
   }
   scan.artLength = std::min(end, bytes.substr(0, end).find(kCtrlZ));
   return scan;
+}
+
+std::size_t LengthWithoutBlockPadding(std::string_view bytes) {
+  const SauceScan scan = ScanSauce(bytes);
+  if (scan.record) return scan.recordEnd;
+  const std::size_t endOfText = bytes.find(kCtrlZ);
+  if (endOfText != std::string_view::npos && AllPadding(bytes.substr(endOfText))) {
+    return endOfText + 1;
+  }
+  return bytes.size();
 }
 
 }  // namespace mm

@@ -26,6 +26,8 @@ struct SauceRecord {
   bool IceColours() const { return (flags & 1) != 0; }
   // Columns the art was drawn for; 0 when the record does not say.
   int Columns() const;
+  // Rows the art fills, for character art that says; 0 otherwise.
+  int Rows() const;
 };
 
 struct SauceScan {
@@ -33,8 +35,16 @@ struct SauceScan {
   // Length of the art itself: the bytes before the first Ctrl-Z, the comment block or the
   // record, whichever comes first.
   std::size_t artLength = 0;
+  // Where the record ends: the size of the file without transfer padding after it.
+  std::size_t recordEnd = 0;
 };
 
+// Finds the record at the end of `bytes`, or before what an X/YMODEM transfer padded the
+// last block with (Ctrl-Z or NUL bytes, less than a block).
 SauceScan ScanSauce(std::string_view bytes);
+
+// How much of a received file to keep: up to the end of its SAUCE record, or up to and
+// including the end-of-text Ctrl-Z when only padding follows it; the whole otherwise.
+std::size_t LengthWithoutBlockPadding(std::string_view bytes);
 
 }  // namespace mm

@@ -19,7 +19,10 @@ void PromptInput(Door& door, int maxLength, int32_t timeoutSeconds, int echoFore
                  int echo);
 // Sets LastKeyCode from a key text.
 void KeyCode(Door& door, const std::string& keyText);
+// The two waits on row 23; the "At" forms on `row` (a picture's pager puts them under it).
 void PressEnter(Door& door);
 void PagePrompt(Door& door);
+void PressEnterAt(Door& door, int row);
+void PagePromptAt(Door& door, int row);
 
 }  // namespace mm

@@ -1,10 +1,12 @@
 #include "lintel/terminal_probe.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
 #include <string>
 
+#include "lintel/caller_abilities.h"
 #include "platform/line/caller_charset.h"
 
 namespace mm {
@@ -19,6 +21,14 @@ constexpr std::string_view kCellTest = "\r\xC3\xA7";
 constexpr int kColumnAfterOneCell = 2;
 // Blanks over whatever the cell test left, for terminals that never clear.
 constexpr std::string_view kCellTestWipe = "\r  \r";
+// After the first answer: who the terminal is, and its size, from where the cursor stops
+// when sent to the far corner. A terminal answers in order, so the position comes last.
+constexpr std::string_view kAttributesRequest = "\x1b[c";
+constexpr std::string_view kToFarCorner = "\x1b[999;999H";
+// A terminal that answered once answers again about as fast; a short wait serves one that
+// does not.
+constexpr int64_t kShortestSecondWait = 500;
+constexpr int kLargestScreen = 255;
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -30,15 +40,13 @@ std::size_t SkipDigits(std::string_view text, std::size_t at) {
 
 struct ProbeAnswer {
   bool ansi = false;
-  std::optional<int> column;
+  std::optional<CursorPosition> position;
+  int64_t millis = 0;  // how long the answer took
 };
 
-// One attempt. Reads until a whole report is in or the wait ends.
-ProbeAnswer AskOnce(Door& door, bool testCells) {
-  door.line.PurgeInput();
-  if (testCells) door.line.SendString(kCellTest);
-  door.line.SendString(kPositionRequest);
-  const int64_t deadline = door.clock.MonotonicMillis() + kAnswerWaitMillis;
+// Reads until a whole position report is in or `waitMillis` have passed.
+std::string ReadAnswer(Door& door, int64_t waitMillis) {
+  const int64_t deadline = door.clock.MonotonicMillis() + waitMillis;
   std::string received;
   for (;;) {
     while (door.line.CharWaiting() != 0) received += static_cast<char>(door.line.ReadChar());
@@ -50,23 +58,78 @@ ProbeAnswer AskOnce(Door& door, bool testCells) {
     const std::array<int, 1> fds{door.line.WaitDescriptor()};
     door.clock.WaitReadable(fds, static_cast<int>(left));
   }
-  return {received.find('[') != std::string::npos, ReportedColumn(received)};
+  return received;
+}
+
+// One attempt.
+ProbeAnswer AskOnce(Door& door, bool testCells) {
+  door.line.PurgeInput();
+  if (testCells) door.line.SendString(kCellTest);
+  door.line.SendString(kPositionRequest);
+  const int64_t start = door.clock.MonotonicMillis();
+  const std::string received = ReadAnswer(door, kAnswerWaitMillis);
+  return {received.find('[') != std::string::npos, ReportedPosition(received),
+          door.clock.MonotonicMillis() - start};
+}
+
+// The device-attributes answer in `bytes`: ESC [ up to its final "c", or "".
+std::string AttributesAnswer(std::string_view bytes) {
+  for (std::size_t start = bytes.find("\x1b["); start != std::string_view::npos;
+       start = bytes.find("\x1b[", start + 1)) {
+    std::size_t end = start + 2;
+    while (end < bytes.size() && bytes[end] != 'c' && bytes[end] != 'R' && bytes[end] != '\x1b') {
+      ++end;
+    }
+    if (end < bytes.size() && bytes[end] == 'c') {
+      return std::string(bytes.substr(start, end + 1 - start));
+    }
+  }
+  return "";
+}
+
+// Asks who the terminal is and how big its screen is (where telnet did not say), then puts
+// the cursor back on the row the probe wrote on.
+void LearnTerminal(Door& door, const CursorPosition& probeRow, int64_t firstAnswerMillis) {
+  door.line.PurgeInput();
+  door.line.SendString(kAttributesRequest);
+  door.line.SendString(kToFarCorner);
+  door.line.SendString(kPositionRequest);
+  const std::string received =
+      ReadAnswer(door, std::min(kAnswerWaitMillis, kShortestSecondWait + 2 * firstAnswerMillis));
+  CallerTerminal& terminal = door.line.Terminal();
+  terminal.attributes = AttributesAnswer(received);
+  const auto corner = ReportedPosition(received);
+  if (corner && terminal.rows == 0 && corner->row >= 2 && corner->row <= kLargestScreen) {
+    terminal.rows = corner->row;
+    terminal.columns = std::min(corner->column, kLargestScreen);
+  }
+  terminal.brightBackgrounds = terminal.brightBackgrounds || SpeaksCterm(terminal);
+  door.line.SendString("\x1b[" + std::to_string(probeRow.row) + ";1H");
 }
 
 }  // namespace
 
-std::optional<int> ReportedColumn(std::string_view bytes) {
+std::optional<CursorPosition> ReportedPosition(std::string_view bytes) {
+  const auto number = [](std::string_view digits) {
+    return digits.size() > 4 ? 9999 : std::stoi(std::string(digits));
+  };
   for (std::size_t start = bytes.find("\x1b["); start != std::string_view::npos;
        start = bytes.find("\x1b[", start + 1)) {
     std::size_t at = SkipDigits(bytes, start + 2);
     if (at == start + 2 || at >= bytes.size() || bytes[at] != ';') continue;
     std::size_t end = SkipDigits(bytes, at + 1);
     if (end > at + 1 && end < bytes.size() && bytes[end] == 'R') {
-      const std::string_view digits = bytes.substr(at + 1, end - at - 1);
-      return digits.size() > 4 ? 9999 : std::stoi(std::string(digits));
+      return CursorPosition{number(bytes.substr(start + 2, at - start - 2)),
+                            number(bytes.substr(at + 1, end - at - 1))};
     }
   }
   return std::nullopt;
+}
+
+std::optional<int> ReportedColumn(std::string_view bytes) {
+  const auto position = ReportedPosition(bytes);
+  if (!position) return std::nullopt;
+  return position->column;
 }
 
 bool HoldsCursorReport(std::string_view bytes) { return ReportedColumn(bytes).has_value(); }
@@ -84,7 +147,10 @@ void DetectTerminal(Door& door) {
     const ProbeAnswer answer = AskOnce(door, testCells);
     if (answer.ansi) {
       door.state.AnsiCapable = kYes;
-      if (testCells && answer.column == kColumnAfterOneCell) charset.Use(CallerCharsetKind::kUtf8);
+      const std::optional<int> column =
+          answer.position ? std::optional<int>(answer.position->column) : std::nullopt;
+      if (testCells && column == kColumnAfterOneCell) charset.Use(CallerCharsetKind::kUtf8);
+      if (answer.position) LearnTerminal(door, *answer.position, answer.millis);
       door.line.PurgeInput();
       break;
     }

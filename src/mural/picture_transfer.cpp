@@ -11,7 +11,9 @@
 #include "mural/main_menu.h"
 #include "mural/menu_screens.h"
 #include "mural/picture_credit.h"
+#include "display/sauce.h"
 #include "platform/transfer/dos_name.h"
+#include "platform/transfer/transfer_command.h"
 
 namespace mm {
 namespace {
@@ -57,6 +59,17 @@ class ViewerDirectory {
   Door& door_;
   std::filesystem::path saved_;
 };
+
+// X and YMODEM fill the last block up; that padding after the picture's SAUCE record or its
+// end-of-text would leave the record short of the file's end, where every reader looks.
+void TrimBlockPadding(Door& door, const std::string& commandText, const TransferResult& result) {
+  const auto receiver = ReceiverArguments(commandText);
+  if (!receiver || receiver->protocol == 'Z') return;
+  const std::string bytes = ReadShownPicture(door, result.receivedFile);
+  const std::size_t keep = LengthWithoutBlockPadding(bytes);
+  std::error_code ec;
+  if (keep < bytes.size()) std::filesystem::resize_file(result.receivedFile, keep, ec);
+}
 
 }  // namespace
 
@@ -141,6 +154,7 @@ TransferResult ReceivePicture(Door& door, const std::string& commandText) {
   if (result.outcome == TransferOutcome::kCarrierLost) CarrierLost(door);
   if (result.outcome == TransferOutcome::kTimedOut) CheckTime(door, door.state.LastKeySecond);
   if (result.outcome == TransferOutcome::kReceived) {
+    TrimBlockPadding(door, commandText, result);
     // Whatever name the sender gave, the viewer gets one it can open.
     auto shown = result.receivedFile.parent_path() / kReceivedPictureName;
     if (std::rename(result.receivedFile.c_str(), shown.c_str()) == 0) result.receivedFile = shown;

@@ -96,8 +96,36 @@ INSTANTIATE_TEST_SUITE_P(
         SauceCase{"CountPastStartOfFile", "\x1a" + Record(255), true, 0, {}},
         SauceCase{"CommentsButCountZero", kArt + "\x1a" + Comments({"a"}) + Record(0), true,
                   kArt.size(), {}},
-        SauceCase{"CtrlZInsideArt", "top\x1a" "hidden" + Record(0), true, 3, {}}),
+        SauceCase{"CtrlZInsideArt", "top\x1a" "hidden" + Record(0), true, 3, {}},
+        // What X and YMODEM fill the last block with stays after the record.
+        SauceCase{"XmodemPadding", kArt + "\x1a" + Record(0) + std::string(100, '\x1a'), true,
+                  kArt.size(), {}},
+        SauceCase{"YmodemNulPadding",
+                  kArt + "\x1a" + Comments({"kept"}) + Record(1) + std::string(1023, '\0'), true,
+                  kArt.size(), {"kept"}},
+        SauceCase{"MoreThanABlockAfterIt", kArt + "\x1a" + Record(0) + std::string(1024, '\x1a'),
+                  false, kArt.size(), {}},
+        SauceCase{"TextAfterIt", kArt + "\x1a" + Record(0) + "more", false, kArt.size(), {}}),
     [](const auto& param) { return std::string(param.param.label); });
+
+TEST(SauceScanTest, BlockPaddingIsTrimmedAfterTheRecordOrTheEndOfText) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t kept;
+  };
+  const std::string signed_ = kArt + "\x1a" + Record(0);
+  for (const Case& c : {
+           Case{"padded record", signed_ + std::string(100, '\x1a'), signed_.size()},
+           Case{"padded with NULs", signed_ + std::string(50, '\0'), signed_.size()},
+           Case{"record at the end", signed_, signed_.size()},
+           Case{"end of text, then padding", kArt + std::string(90, '\x1a'), kArt.size() + 1},
+           Case{"text without an end", kArt, kArt.size()},
+           Case{"more after the end of text", kArt + "\x1a" + "notes", kArt.size() + 6},
+       }) {
+    EXPECT_EQ(LengthWithoutBlockPadding(c.bytes), c.kept) << c.what;
+  }
+}
 
 TEST(SauceScanTest, FieldsStopAtNulAndFlagsAreBits) {
   std::string record = Record(0, 0x12);

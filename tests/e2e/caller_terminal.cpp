@@ -34,6 +34,39 @@ const std::array<std::string, 128>& Cp437Glyphs() {
   return glyphs;
 }
 
+// What a PC draws for bytes 1-31 and 127 (the C library's table has controls there).
+constexpr char32_t kLowGlyphs[32] = {
+    U' ',      U'\u263a', U'\u263b', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25d8', U'\u25cb', U'\u25d9', U'\u2642', U'\u2640', U'\u266a', U'\u266b', U'\u263c',
+    U'\u25ba', U'\u25c4', U'\u2195', U'\u203c', U'\u00b6', U'\u00a7', U'\u25ac', U'\u21a8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221f', U'\u2194', U'\u25b2', U'\u25bc'};
+constexpr char32_t kHouse = U'\u2302';
+
+// NUL, BEL, BS, TAB, LF, CR and ESC: what ANSI.SYS on a PC acts on rather than draws.
+bool PcActsOn(unsigned char byte) {
+  return byte == 0 || byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13 ||
+         byte == 27;
+}
+
+constexpr std::string_view kCtermAttributes = "\x1b[=67;84;101;114;109;1;319c";
+
+// The terminal's answers with its device attributes replaced as `answer` says.
+std::string WithAttributes(std::string answers, AttributesAnswer answer) {
+  if (answer == AttributesAnswer::kVterm) return answers;
+  for (std::size_t at = answers.find("\x1b[?"); at != std::string::npos;
+       at = answers.find("\x1b[?", at)) {
+    const std::size_t end = answers.find('c', at);
+    if (end == std::string::npos) break;
+    const std::string replacement =
+        answer == AttributesAnswer::kCterm ? std::string(kCtermAttributes) : "";
+    answers.replace(at, end + 1 - at, replacement);
+    at += replacement.size();
+  }
+  return answers;
+}
+
+void AppendUtf8(std::string& out, char32_t cp);
+
 int Colour(const VTermColor& colour) {
   if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
@@ -60,9 +93,14 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-CallerTerminal::CallerTerminal(DoorProcess& door, CallerCharsetUsed charset, bool homesOnClear)
-    : door_(door), charset_(charset), homesOnClear_(homesOnClear) {
-  vterm_ = vterm_new(kRows, kColumns);
+CallerTerminal::CallerTerminal(DoorProcess& door, CallerCharsetUsed charset, bool homesOnClear,
+                               int rows, AttributesAnswer attributes)
+    : door_(door),
+      charset_(charset),
+      homesOnClear_(homesOnClear),
+      rows_(rows),
+      attributes_(attributes) {
+  vterm_ = vterm_new(rows_, kColumns);
   vterm_set_utf8(vterm_, 1);
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_reset(screen_, 1);
@@ -78,6 +116,9 @@ void CallerTerminal::Draw() {
     const auto byte = static_cast<unsigned char>(c);
     if (charset_ == CallerCharsetUsed::kCp437 && byte >= 128) {
       bytes += Cp437Glyphs()[byte - 128];
+    } else if (charset_ == CallerCharsetUsed::kCp437 && (byte < 32 || byte == 127) &&
+               !PcActsOn(byte)) {
+      AppendUtf8(bytes, byte == 127 ? kHouse : kLowGlyphs[byte]);
     } else {
       bytes += c;
     }
@@ -92,16 +133,19 @@ void CallerTerminal::Draw() {
   vterm_input_write(vterm_, bytes.data(), bytes.size());
   // Answers to requests such as ESC [ 6 n go back to the door.
   char answer[256];
+  std::string answers;
   for (size_t n; (n = vterm_output_read(vterm_, answer, sizeof answer)) > 0;) {
-    door_.Send(std::string_view(answer, n));
+    answers.append(answer, n);
   }
+  answers = WithAttributes(answers, attributes_);
+  if (!answers.empty()) door_.Send(answers);
 }
 
 bool CallerTerminal::WaitForText(std::string_view text, int timeoutMillis) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
   for (;;) {
     Draw();
-    for (int row = 1; row <= kRows; ++row) {
+    for (int row = 1; row <= rows_; ++row) {
       if (Row(row).find(text) != std::string::npos) return true;
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -124,7 +168,7 @@ void CallerTerminal::Settle(int millis) {
 
 std::vector<CallerCell> CallerTerminal::Cells() const {
   std::vector<CallerCell> cells;
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < rows_; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       VTermScreenCell cell{};
       vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
@@ -152,7 +196,7 @@ std::string CallerTerminal::Row(int row) const {
 
 std::string CallerTerminal::Screen() const {
   std::string text;
-  for (int row = 1; row <= kRows; ++row) text += Row(row) + "|\n";
+  for (int row = 1; row <= rows_; ++row) text += Row(row) + "|\n";
   return text;
 }
 

@@ -5,6 +5,8 @@
 // character, as a BBS terminal's font does (the glyphs come from the C library's IBM437
 // table, not the door's); a UTF-8 terminal reads the bytes as UTF-8. Like xterm, libvterm
 // leaves the cursor where it is on ESC [ 2 J; `homesOnClear` homes it there, as a PC does.
+// A code page 437 terminal draws the low bytes a PC screen does not act on as their glyphs.
+// The device-attributes request is answered as `attributes` says.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +22,10 @@ namespace mm::test {
 
 enum class CallerCharsetUsed { kCp437, kUtf8 };
 
+// How the terminal answers ESC [ c: as libvterm does (an xterm-family VT100), not at all (a
+// PC's terminal program), or as CTerm (SyncTERM).
+enum class AttributesAnswer { kVterm, kNone, kCterm };
+
 struct CallerCell {
   char32_t ch = U' ';
   int foreground = -1, background = -1;  // palette index, -1 for the terminal's default
@@ -32,7 +38,8 @@ class CallerTerminal {
   static constexpr int kRows = 25;
   static constexpr int kColumns = 80;
 
-  CallerTerminal(DoorProcess& door, CallerCharsetUsed charset, bool homesOnClear = false);
+  CallerTerminal(DoorProcess& door, CallerCharsetUsed charset, bool homesOnClear = false,
+                 int rows = kRows, AttributesAnswer attributes = AttributesAnswer::kVterm);
   ~CallerTerminal();
   CallerTerminal(const CallerTerminal&) = delete;
   CallerTerminal& operator=(const CallerTerminal&) = delete;
@@ -55,6 +62,8 @@ class CallerTerminal {
   DoorProcess& door_;
   CallerCharsetUsed charset_;
   bool homesOnClear_;
+  int rows_;
+  AttributesAnswer attributes_;
   std::size_t drawn_ = 0;     // bytes of the door's output drawn so far
   std::size_t clearSeen_ = 0;  // bytes of ESC [ 2 J at the end of the last piece
   VTerm* vterm_ = nullptr;

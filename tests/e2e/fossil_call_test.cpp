@@ -31,7 +31,8 @@ TEST_F(FossilCall, AnsiCallerGetsColourAndQuitsWithTheFarewell) {
   ASSERT_TRUE(QuitAtOnce(door));
   EXPECT_TRUE(door.Expect("Thank you for using ")) << door.SinceMark();
   EXPECT_EQ(door.WaitExit(), 0);
-  EXPECT_EQ(Count(door.Output(), "\x1b[6n"), 1U);  // answered the first time
+  // Answered the first time: one attempt (its test character before the request).
+  EXPECT_EQ(Count(door.Output(), "\xc3\xa7\x1b[6n"), 1U);
   EXPECT_NE(door.Output().find("\x1b[1;33;40m"), std::string::npos);
   EXPECT_NE(door.Output().find("MURALMAKER"), std::string::npos);
 }

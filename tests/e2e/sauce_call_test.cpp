@@ -66,8 +66,7 @@ TEST_F(SauceCall, TheUploadersConfirmationShowsTitleAndAuthorOnALineOfTheirOwn) 
   EXPECT_EQ(door.RunSender({"sz", ArtFixture("bs-ansilove.ans").string()}, 20000), 0);
   ASSERT_TRUE(WaitForTransferEnd(door));
   door.Send("\r");  // past "Transfer complete!"
-  // 23 lines: a page of 21, then the rest and the pause.
-  ASSERT_TRUE(Step(door, "to Exit", "\r"));
+  // 23 rows: whole on the caller's 25-row screen, the pause under it.
   ASSERT_TRUE(Step(door, "Press (", "\r"));
   ASSERT_TRUE(door.Expect("Is this screen OK"));
   ASSERT_TRUE(terminal.WaitForText("Is this screen OK"));
@@ -91,18 +90,56 @@ TEST_F(SauceCall, TheUploadersConfirmationShowsTitleAndAuthorOnALineOfTheirOwn) 
   EXPECT_EQ(door.WaitExit(), 0);
 }
 
+// X and YMODEM pad the last block; the gallery keeps the picture as it was sent, its record
+// at the end where every reader of SAUCE looks.
+TEST_F(SauceCall, AnXOrYmodemUploadKeepsItsRecordAtTheEnd) {
+  const std::string fixture = ReadFileBytes(ArtFixture("bs-ansilove.ans"));
+  ASSERT_NE(fixture.size() % 128, 0u) << "the fixture must leave padding in the last block";
+  for (auto [letter, sender] : {std::pair{"X", "sx"}, {"Y", "sb"}}) {
+    TempDir dir;
+    const auto galleryDir = dir.path() / "gallery";
+    std::filesystem::create_directories(galleryDir);
+    WriteGallery(galleryDir, {{"Sunset", "sun", "0", "SUNSET-PICTURE\r\n"}});
+    DoorProcess door(BoardStart(config_, galleryDir));
+    CallerTerminal terminal(door, CallerCharsetUsed::kCp437, true);
+    for (auto [text, keys] : {std::pair<const char*, std::string>{"Press (", "\r"},
+                              {"Do you need help? ", "N"},
+                              {"Your Choice? ", "U"},
+                              {"to upload?  ", "ALOVE\r"},
+                              {"Choose a protocol ", std::string(letter) + "\r"}}) {
+      ASSERT_TRUE(terminal.Step(text, keys)) << sender;
+    }
+    ASSERT_TRUE(door.Expect("START TRANSFER NOW")) << sender;
+    EXPECT_EQ(door.RunSender({sender, ArtFixture("bs-ansilove.ans").string()}, 20000), 0);
+    ASSERT_TRUE(WaitForTransferEnd(door)) << sender;
+    door.Send("\r");  // past "Transfer complete!"
+    ASSERT_TRUE(Step(door, "Press (", "\r")) << sender;
+    ASSERT_TRUE(terminal.WaitForText("Is this screen OK")) << sender;
+    EXPECT_NE(terminal.Screen().find("\"ansilove\" by burps"), std::string::npos)
+        << sender << "\n" << terminal.Screen();
+    ASSERT_TRUE(Step(door, "", "Y\r"));
+    ASSERT_TRUE(Step(door, "Name you want on the Menu? ", "Alove\r")) << sender;
+    ASSERT_TRUE(Step(door, "Enter a Password ", "pw\r")) << sender;
+    ASSERT_TRUE(Step(door, "Your Choice? ", "Q")) << sender;
+    EXPECT_EQ(door.WaitExit(), 0);
+    EXPECT_EQ(ReadFileBytes(galleryDir / "2"), fixture) << sender;
+  }
+}
+
 TEST_F(SauceCall, ViewingSendsTheArtWithoutTheRecordOrItsComments) {
-  const std::string art = ReadFileBytes(ArtFixture("cl-al02.ans"));  // 17 lines, unsigned
+  // 17 lines, unsigned, filling 29 rows: two pages on the caller's 25-row screen.
+  const std::string art = ReadFileBytes(ArtFixture("cl-al02.ans"));
   const std::string animation = "\x1b[0m\x1b[Aframe 1\r\n\x1b[Aframe 2\r\n A N S i";
   struct Slot {
     const char* what;
     std::string picture;
+    bool paged;
   };
   const std::vector<Slot> slots = {
-      {"after a Ctrl-Z", Signed(art, true, 0)},
-      {"no Ctrl-Z", Signed(art, false, 0)},
-      {"comments, no Ctrl-Z", Signed(art, false, 2)},
-      {"animation, comments, no Ctrl-Z", Signed(animation, false, 3)},
+      {"after a Ctrl-Z", Signed(art, true, 0), true},
+      {"no Ctrl-Z", Signed(art, false, 0), true},
+      {"comments, no Ctrl-Z", Signed(art, false, 2), true},
+      {"animation, comments, no Ctrl-Z", Signed(animation, false, 3), false},
   };
   std::vector<GallerySlot> records;
   for (const Slot& slot : slots) records.push_back({slot.what, "pw", "0", slot.picture});
@@ -116,7 +153,10 @@ TEST_F(SauceCall, ViewingSendsTheArtWithoutTheRecordOrItsComments) {
     const std::size_t shownFrom = door.Output().size();
     door.Send("C");
     ASSERT_TRUE(Step(door, "Choose a number to view ", std::to_string(i + 1) + "\r"));
-    ASSERT_TRUE(Step(door, "Press (", "\r")) << slots[i].what;
+    if (slots[i].paged) {
+      ASSERT_TRUE(Step(door, "to Exit", "\r")) << slots[i].what;
+    }
+    ASSERT_TRUE(Step(door, "to Continue ", "\r")) << slots[i].what;
     ASSERT_TRUE(door.Expect("Your Choice? ")) << slots[i].what;
     const std::string shown = door.Output().substr(shownFrom);
     EXPECT_NE(shown.find("A N S i"), std::string::npos) << slots[i].what;

@@ -21,6 +21,7 @@ namespace {
 struct AnsweringLineState {
   std::string typedBefore;         // waiting before the probe starts
   std::vector<std::string> reply;  // pieces sent back for each request
+  std::string attributesReply;     // sent back for a device-attributes request
   std::string sent;
   std::deque<std::string> pending;
   bool carrier = true;
@@ -42,6 +43,8 @@ class AnsweringLine final : public LineBackend {
     state_.sent.append(bytes);
     if (bytes == "\x1b[6n")
       state_.pending.insert(state_.pending.end(), state_.reply.begin(), state_.reply.end());
+    if (bytes == "\x1b[c" && !state_.attributesReply.empty())
+      state_.pending.push_back(state_.attributesReply);
     return state_.carrier;
   }
   bool CarrierPresent() override { return state_.carrier; }
@@ -61,7 +64,10 @@ struct ProbeCase {
   int expectAnsi;
   int expectRequests;
   int64_t expectMillis;
+  const char* learnt = "";  // the second exchange after a position report, with the way back
 };
+
+constexpr const char* kLearntAtRow24 = "\x1b[c\x1b[999;999H\x1b[6n\x1b[24;1H";
 
 class Probe : public ::testing::TestWithParam<ProbeCase> {};
 
@@ -81,16 +87,18 @@ TEST_P(Probe, DecidesAnsiAndLeavesNoReplyBehind) {
   // Each request follows a c cedilla at the start of the line; blanks wipe it afterwards.
   std::string requests;
   for (int i = 0; i < c.expectRequests; ++i) requests += "\r\xc3\xa7\x1b[6n";
-  EXPECT_EQ(line.sent, requests + "\r  \r");
+  EXPECT_EQ(line.sent, requests + c.learnt + "\r  \r");
   EXPECT_EQ(t.clock.MonotonicMillis(), c.expectMillis);
   EXPECT_EQ(t.kit.CharWaiting(), 0) << "reply bytes would reach the menu";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TerminalProbe, Probe,
-    ::testing::Values(ProbeCase{"AnsweredAtOnce", {"\x1b[24;80R"}, 0, -1, 1, 0},
-                      ProbeCase{"AnsweredWithTrailingGarbage", {"\x1b[24;80Rxyz"}, 0, -1, 1, 0},
-                      ProbeCase{"AnswerInPieces", {"\x1b[2", "4;8", "0R", "late"}, 0, -1, 1, 0},
+    ::testing::Values(ProbeCase{"AnsweredAtOnce", {"\x1b[24;80R"}, 0, -1, 1, 0, kLearntAtRow24},
+                      ProbeCase{"AnsweredWithTrailingGarbage", {"\x1b[24;80Rxyz"}, 0, -1, 1, 0,
+                                kLearntAtRow24},
+                      ProbeCase{"AnswerInPieces", {"\x1b[2", "4;8", "0R", "late"}, 0, -1, 1, 0,
+                                kLearntAtRow24},
                       ProbeCase{"RequestEchoedBack", {"\x1b[6n"}, 0, -1, 1, 2000},
                       ProbeCase{"NotAnswered", {}, 0, 0, 2, 4000},
                       ProbeCase{"NotAnsweredKeepsDropFileAnsi", {}, -1, -1, 2, 4000},
@@ -125,7 +133,49 @@ TEST(TerminalProbe, TheColumnAfterTheTestCharacterTellsAUtf8Terminal) {
 
     EXPECT_EQ(t.door.state.AnsiCapable, kYes);
     EXPECT_EQ(t.kit.Charset().Kind(), c.expect) << c.reply;
-    EXPECT_EQ(line.sent, c.cellTest ? "\r\xc3\xa7\x1b[6n\r  \r" : "\x1b[6n") << c.reply;
+    const auto row = ReportedPosition(c.reply);
+    const std::string learnt =
+        row ? "\x1b[c\x1b[999;999H\x1b[6n\x1b[" + std::to_string(row->row) + ";1H" : "";
+    EXPECT_EQ(line.sent, c.cellTest ? "\r\xc3\xa7\x1b[6n" + learnt + "\r  \r" : "\x1b[6n" + learnt)
+        << c.reply;
+  }
+}
+
+TEST(TerminalProbe, LearnsTheScreenSizeAndACtermTerminal) {
+  struct Case {
+    const char* what;
+    std::string attributesReply, telnetType;
+    int telnetRows;
+    bool bright;
+    int rows;
+    std::string positionReply = "\x1b[24;80R";
+  };
+  const std::string cterm = "\x1b[=67;84;101;114;109;1;319c";
+  for (const Case& c : {
+           Case{"SyncTERM", cterm, "", 0, true, 24},
+           Case{"xterm", "\x1b[?1;2c", "", 0, false, 24},
+           Case{"no answer", "", "", 0, false, 24},
+           Case{"size from telnet kept", "", "", 50, false, 50},
+           Case{"SyncTERM by its terminal type", "", "SyncTERM", 0, true, 24},
+           Case{"a screen too tall to be true", "", "", 0, false, 0, "\x1b[99999;80R"},
+           Case{"a screen of one row", "", "", 0, false, 0, "\x1b[1;80R"},
+       }) {
+    test::TestDoor t;
+    AnsweringLineState line;
+    line.reply = {c.positionReply};
+    line.attributesReply = c.attributesReply;
+    t.kit.SetFactory([&](int, bool) { return std::make_unique<AnsweringLine>(line); });
+    t.OpenLine();
+    t.kit.Terminal().type = c.telnetType;
+    t.kit.Terminal().rows = c.telnetRows;
+
+    DetectTerminal(t.door);
+
+    const CallerTerminal& terminal = t.kit.Terminal();
+    EXPECT_EQ(terminal.brightBackgrounds, c.bright) << c.what;
+    EXPECT_EQ(terminal.attributes, c.attributesReply) << c.what;
+    EXPECT_EQ(terminal.rows, c.rows) << c.what;
+    EXPECT_EQ(t.kit.CharWaiting(), 0) << c.what << ": the answers would reach the menu";
   }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -207,10 +208,13 @@ struct PagingCase {
 
 class Paging : public ::testing::TestWithParam<PagingCase> {};
 
-TEST_P(Paging, LineByLineWithAPromptEvery21Lines) {
+// A 25-row screen: a picture of up to 24 rows shows whole, a taller one 24 rows a page with
+// the prompt on row 25.
+TEST_P(Paging, ByTheRowsTheyFillWithThePromptOnARowOfItsOwn) {
   const PagingCase& c = GetParam();
   TestDoor t;
   PrepareCall(t, c.pageAnswer + "\r");
+  t.kit.Terminal().rows = 25;  // as the probe found it
   WriteFile(t.dir / "3", NumberedLines(c.lines));
   std::string name = "3";
 
@@ -221,7 +225,18 @@ TEST_P(Paging, LineByLineWithAPromptEvery21Lines) {
     EXPECT_EQ(CountOf(sent, SentLine(i)), i <= c.lastLineShown ? 1 : 0) << "line " << i;
   }
   EXPECT_EQ(CountOf(sent, "to Exit"), c.pagePrompts);
-  if (c.pagePrompts > 0 && c.lastLineShown > 21) {
+  for (auto exit = sent.find("to Exit"); exit != std::string::npos;
+       exit = sent.find("to Exit", exit + 1)) {
+    // The last place the door put the cursor before the prompt's text.
+    const std::regex placing("\x1b\\[([0-9]+);[0-9]+f");
+    std::string row;
+    const std::string before = sent.substr(0, exit);
+    for (std::sregex_iterator it(before.begin(), before.end(), placing), end; it != end; ++it) {
+      row = (*it)[1];
+    }
+    EXPECT_EQ(row, "25") << "the page prompt on the last row";
+  }
+  if (c.pagePrompts > 0 && c.lastLineShown > 24) {
     // The next page starts on a cleared screen.
     EXPECT_NE(sent.find("\x1b[2J", sent.find("to Exit")), std::string::npos);
   }
@@ -231,11 +246,12 @@ TEST_P(Paging, LineByLineWithAPromptEvery21Lines) {
 
 INSTANTIATE_TEST_SUITE_P(TextViewer, Paging,
                          ::testing::Values(PagingCase{"ShortFileNoPrompt", 5, "", 5, 0},
-                                           PagingCase{"ExactlyOnePage", 21, "x", 21, 1},
-                                           PagingCase{"UpperEStops", 25, "E", 21, 1},
-                                           PagingCase{"LowerEStops", 25, "e", 21, 1},
+                                           PagingCase{"TwentyOneLinesFitWhole", 21, "x", 21, 0},
+                                           PagingCase{"TwentyFourLinesFitWhole", 24, "x", 24, 0},
+                                           PagingCase{"UpperEStops", 25, "E", 24, 1},
+                                           PagingCase{"LowerEStops", 25, "e", 24, 1},
                                            PagingCase{"EnterGoesOn", 25, "\r", 25, 1},
-                                           PagingCase{"TwoPages", 43, "xy", 43, 2}),
+                                           PagingCase{"ThreePages", 49, "xy", 49, 2}),
                          test::CaseName());
 
 TEST(TextViewer, NameIsTrimmedAndMatchedWithoutRegardToCase) {

@@ -23,9 +23,28 @@ TEST(CallerCharset, Utf8CallerGetsEveryHighByteAsItsCharacterAndTheRestUnchanged
   EXPECT_EQ(Encoded(CallerCharsetKind::kUtf8, door),
             "\x1b[1;33mA\u2588\u2591\u2554\u2550\u2557\u00c7\u00a0\r\n\x07\x1b[2J");
   EXPECT_EQ(Encoded(CallerCharsetKind::kCp437, door), door);
-  std::string controls;
-  for (int c = 0; c < 128; ++c) controls += static_cast<char>(c);
-  EXPECT_EQ(Encoded(CallerCharsetKind::kUtf8, controls), controls);
+}
+
+TEST(CallerCharset, Utf8CallerGetsTheLowBytesAPcDrawsAsTheirGlyphs) {
+  struct Case {
+    int byte;
+    std::string_view sent;
+  };
+  for (const Case& c : {Case{1, "\u263a"}, Case{3, "\u2665"}, Case{12, "\u2640"},
+                        Case{17, "\u25c4"}, Case{22, "\u25ac"}, Case{24, "\u2191"},
+                        Case{25, "\u2193"}, Case{28, "\u221f"}, Case{31, "\u25bc"},
+                        Case{127, "\u2302"},
+                        // Acted on by a PC screen, or the end of a DOS text: as they are.
+                        Case{0, std::string_view("\0", 1)}, Case{7, "\a"}, Case{8, "\b"},
+                        Case{9, "\t"}, Case{10, "\n"}, Case{13, "\r"}, Case{26, "\x1a"},
+                        Case{27, "\x1b"}}) {
+    const std::string byte(1, static_cast<char>(c.byte));
+    EXPECT_EQ(Encoded(CallerCharsetKind::kUtf8, byte), c.sent) << c.byte;
+    EXPECT_EQ(Encoded(CallerCharsetKind::kCp437, byte), byte) << c.byte;
+  }
+  std::string printable;
+  for (int c = 32; c < 127; ++c) printable += static_cast<char>(c);
+  EXPECT_EQ(Encoded(CallerCharsetKind::kUtf8, printable), printable);
 }
 
 TEST(CallerCharset, EveryHighByteSentComesBackWhenTyped) {

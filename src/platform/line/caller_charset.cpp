@@ -6,6 +6,19 @@
 #include "platform/pc_codes/cp437.h"
 
 namespace mm {
+namespace {
+
+constexpr uint8_t kEndOfText = 0x1A;  // Ctrl-Z: a DOS text ends here, it is never drawn
+constexpr uint8_t kDelete = 0x7F;
+
+// ASCII, and the controls a PC screen acts on; every other byte is drawn as its PC glyph,
+// which a UTF-8 terminal would otherwise drop and shift the rest of the row left.
+bool ReachesUtf8TerminalRaw(uint8_t byte) {
+  if (byte >= 0x20) return byte < kDelete;
+  return PcConsoleActsOn(byte) || byte == kEndOfText;
+}
+
+}  // namespace
 
 std::optional<CallerCharsetKind> CallerCharsetSetting(const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
@@ -24,7 +37,7 @@ void CallerCharset::Encode(std::string_view bytes, std::string& out) const {
   }
   for (char c : bytes) {
     const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80) {
+    if (ReachesUtf8TerminalRaw(byte)) {
       out += c;
     } else {
       out.append(Cp437ToUtf8(byte));

@@ -1,7 +1,8 @@
 #pragma once
 // The caller's character set. The door speaks code page 437; a caller whose terminal speaks
-// UTF-8 gets every byte 128-255 as its Unicode character, and what it types comes back as the
-// code page 437 byte. Bytes below 128 (ASCII, controls, escape sequences) pass unchanged.
+// UTF-8 gets every byte a PC screen draws as a glyph (128-255, and the low bytes 1-31 and 127
+// it does not act on) as its Unicode character, and what it types comes back as the code
+// page 437 byte. ASCII, the controls a PC acts on (escape sequences) and Ctrl-Z pass unchanged.
 #include <cstdint>
 #include <optional>
 #include <string>

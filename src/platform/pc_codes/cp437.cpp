@@ -60,6 +60,21 @@ const Tables& TheTables() {
 
 }  // namespace
 
+bool PcConsoleActsOn(uint8_t byte) {
+  switch (byte) {
+    case 0:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 27:
+      return true;
+    default:
+      return false;
+  }
+}
+
 char32_t Cp437ToUnicode(uint8_t byte) {
   if (byte < 32) return kLowGlyphs[byte];
   if (byte < 127) return byte;

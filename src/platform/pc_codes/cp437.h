@@ -12,6 +12,9 @@ namespace mm {
 char32_t Cp437ToUnicode(uint8_t byte);
 // The UTF-8 bytes that draw a screen byte.
 std::string_view Cp437ToUtf8(uint8_t byte);
+// Whether a PC's ANSI console acts on the byte instead of drawing its glyph: NUL, BEL, BS,
+// TAB, LF, CR and ESC (the BIOS teletype, DOS's tab expansion and ANSI.SYS's escape).
+bool PcConsoleActsOn(uint8_t byte);
 // The screen byte for a code point, when code page 437 has one (never a control byte).
 std::optional<uint8_t> Cp437FromUnicode(char32_t codePoint);
 
