@@ -50,19 +50,19 @@ std::string TelnetOptions::Opening() {
 }
 
 void TelnetOptions::AskClient(unsigned char option, std::string& reply) {
-  if (client_[option] != State::kNo) return;
-  client_[option] = State::kWantYes;
+  if (client_[option] != State::kOff) return;
+  client_[option] = State::kWantOn;
   Put(reply, kDo, option);
 }
 
 void TelnetOptions::Offer(unsigned char option, std::string& reply) {
-  if (server_[option] != State::kNo) return;
-  server_[option] = State::kWantYes;
+  if (server_[option] != State::kOff) return;
+  server_[option] = State::kWantOn;
   Put(reply, kWill, option);
 }
 
 void TelnetOptions::ClientNowEnables(unsigned char option, std::string& reply) {
-  client_[option] = State::kYes;
+  client_[option] = State::kOn;
   if (option == kTerminalType) {
     const unsigned char send[] = {kIac, kSb, kTerminalType, kTypeSend, kIac, kSe};
     reply.append(reinterpret_cast<const char*>(send), sizeof send);
@@ -74,40 +74,40 @@ void TelnetOptions::Command(unsigned char verb, unsigned char option, std::strin
   State& server = server_[option];
   switch (verb) {
     case kWill:
-      if (client == State::kNo) {
+      if (client == State::kOff) {
         if (ClientMayEnable(option)) {
           Put(reply, kDo, option);
           ClientNowEnables(option, reply);
         } else {
           Put(reply, kDont, option);
         }
-      } else if (client == State::kWantYes) {
+      } else if (client == State::kWantOn) {
         ClientNowEnables(option, reply);
-      } else if (client == State::kWantNo) {
-        client = State::kNo;  // a WILL answering our DONT is the client's error; stay off
+      } else if (client == State::kWantOff) {
+        client = State::kOff;  // a WILL answering our DONT is the client's error; stay off
       }
       return;
     case kWont:
-      if (client == State::kYes) Put(reply, kDont, option);
-      client = State::kNo;
+      if (client == State::kOn) Put(reply, kDont, option);
+      client = State::kOff;
       return;
     case kDo:
-      if (server == State::kNo) {
+      if (server == State::kOff) {
         if (ServerEnables(option)) {
-          server = State::kYes;
+          server = State::kOn;
           Put(reply, kWill, option);
         } else {
           Put(reply, kWont, option);
         }
-      } else if (server == State::kWantYes) {
-        server = State::kYes;
-      } else if (server == State::kWantNo) {
-        server = State::kNo;
+      } else if (server == State::kWantOn) {
+        server = State::kOn;
+      } else if (server == State::kWantOff) {
+        server = State::kOff;
       }
       return;
     case kDont:
-      if (server == State::kYes) Put(reply, kWont, option);
-      server = State::kNo;
+      if (server == State::kOn) Put(reply, kWont, option);
+      server = State::kOff;
       return;
     default:
       return;
@@ -117,7 +117,7 @@ void TelnetOptions::Command(unsigned char verb, unsigned char option, std::strin
 void TelnetOptions::Subnegotiation(std::string_view body, std::string& /*reply*/) {
   if (body.empty()) return;
   const auto option = static_cast<unsigned char>(body[0]);
-  if (client_[option] != State::kYes) return;  // only what was agreed is taken
+  if (client_[option] != State::kOn) return;  // only what was agreed is taken
   if (option == kWindowSize && body.size() == 5) {
     int columns = Word(body, 1), rows = Word(body, 3);
     // 0 means the client does not know; absurd sizes are not believed.

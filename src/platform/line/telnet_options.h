@@ -44,7 +44,7 @@ class TelnetOptions {
   bool TakeNews();
 
  private:
-  enum class State : uint8_t { kNo, kYes, kWantNo, kWantYes };
+  enum class State : uint8_t { kOff, kOn, kWantOff, kWantOn };
   bool ClientMayEnable(unsigned char option) const;
   bool ServerEnables(unsigned char option) const;
   void ClientNowEnables(unsigned char option, std::string& reply);
