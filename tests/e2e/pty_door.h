@@ -19,15 +19,21 @@ namespace mm::test {
 
 // The door on a pty left in the modes a shell leaves it in: as the sysop's terminal, or as
 // the caller's line a board hands over (with standard error on it too when
-// `errorsOnTerminal`, as many boards leave it).
+// `errorsOnTerminal`, as many boards leave it). `com1Device` names serial port 1's device
+// (MURAL_COM1); kThisTerminal stands for the door's own pty.
 class PtyDoor {
  public:
+  static constexpr const char* kThisTerminal = "this terminal";
+
   PtyDoor(const std::filesystem::path& dir, std::vector<std::string> args,
-          bool errorsOnTerminal = false, std::string program = mm::test::DoorBinary()) {
+          bool errorsOnTerminal = false, std::string program = mm::test::DoorBinary(),
+          std::string com1Device = {}) {
     winsize size{25, 80, 0, 0};
     int slave = -1;
     if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
     tcgetattr(master_, &before_);
+    if (com1Device == kThisTerminal) com1Device = ttyname(slave);
+    std::string com1 = "MURAL_COM1=" + com1Device;
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -45,7 +51,7 @@ class PtyDoor {
       char path[] = "PATH=/usr/bin:/bin";
       char term[] = "TERM=xterm";
       char home[] = "HOME=/tmp";
-      char* envp[] = {path, term, home, nullptr};
+      char* envp[] = {path, term, home, com1Device.empty() ? nullptr : com1.data(), nullptr};
       execve(program.c_str(), argv.data(), envp);
       _exit(127);
     }
