@@ -1,6 +1,7 @@
 // muralmaker: the gallery door, started by the board with the configuration file's path.
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,7 +48,8 @@ constexpr const char* kUsage =
     "  PCBDAT              PCBOARD.DAT, for PCBOARD.SYS and USERS.SYS\n"
     "  MURAL_COM<N>        device of serial port N (default /dev/ttyS<N-1>)\n"
     "  MURAL_CONSOLE       terminal for the sysop's local screen\n"
-    "  MURAL_CONNECT       host:port to reach the caller over telnet instead\n"
+    "  MURAL_CONNECT       host:port to reach the caller there instead, as a plain byte\n"
+    "                      stream (telnet://host:port: the peer speaks telnet)\n"
     "  MURAL_UPLOAD_LIMIT  largest upload kept, in bytes (default 1048576)\n"
     "  MURAL_CALLER_CHARSET  the caller's character set: auto (default), cp437 or utf8\n"
     "  MURAL_ANIMATION_BPS line speed animations play at (default the call's; 0 at once)\n"
@@ -96,11 +98,20 @@ struct RunResult {
   int callerDescriptor = -1;
 };
 
-RunResult RunTheDoor(const std::string& tail, bool stdinIsCallerLine) {
+// Whether the open caller's line is the terminal on standard input.
+bool LineIsStandardInput(mm::SerialKit& line) {
+  struct stat in {}, caller{};
+  int fd = line.WaitDescriptor();
+  return fd >= 0 && ::fstat(STDIN_FILENO, &in) == 0 && ::fstat(fd, &caller) == 0 &&
+         in.st_dev == caller.st_dev && in.st_ino == caller.st_ino && in.st_rdev == caller.st_rdev;
+}
+
+RunResult RunTheDoor(const std::string& tail, bool local) {
   mm::SystemClock clock;
   mm::ProcessEnvironment env;
   mm::SerialKit line;
-  mm::LocalConsole console(mm::OpenLocalTerminal(env, stdinIsCallerLine), &clock);
+  // A call starts with MURAL_CONSOLE alone: the door's own terminal may be the caller's.
+  mm::LocalConsole console(mm::OpenLocalTerminal(env, !local), &clock);
   std::error_code ec;
   mm::Door door(clock, env, line, console, std::filesystem::current_path(ec));
   line.SetFactory([&door](int port, bool fossil) {
@@ -108,6 +119,11 @@ RunResult RunTheDoor(const std::string& tail, bool stdinIsCallerLine) {
                               mm::LineHandover{door.state.Door32CommType, door.state.Door32Handle},
                               port, fossil);
   });
+  door.offerOwnTerminal = [&] {
+    if (!console.HasTerminal()) {
+      console.AttachTerminal(mm::OpenLocalTerminal(env, LineIsStandardInput(line)));
+    }
+  };
   mm::ApplyEnvironmentSettings(door);
   RunResult result;
   try {
@@ -115,6 +131,7 @@ RunResult RunTheDoor(const std::string& tail, bool stdinIsCallerLine) {
   } catch (const mm::DoorExit& exit) {
     result.exitCode = exit.exitCode;
   }
+  if (result.exitCode == 0) result.exitCode = door.startupExitCode;
   result.startupFailure = door.startupFailure;
   if (door.state.Door32CommType != 0) result.callerDescriptor = door.state.Door32Handle;
   return result;
@@ -132,14 +149,14 @@ int main(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  bool stdinIsCallerLine = ContainsCaseBlind(tail, "/FD") && !ContainsCaseBlind(tail, "LOCAL");
+  bool local = ContainsCaseBlind(tail, "LOCAL");
 
   if (std::string problem = EnterGalleryFolder(); !problem.empty()) {
     TellSysop(problem);
     return kNoGalleryFolder;
   }
   // After the door's terminals are restored, so the words are not drawn over.
-  RunResult result = RunTheDoor(tail, stdinIsCallerLine);
+  RunResult result = RunTheDoor(tail, local);
   TellSysop(result.startupFailure, result.callerDescriptor);
   return result.exitCode;
 }

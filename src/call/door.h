@@ -3,6 +3,7 @@
 // explicitly to every procedure so a test can build a complete door in memory.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "call/drop_file_memory.h"
@@ -38,6 +39,10 @@ struct Door {
   DropFileMemory drop;
   DoorSettings settings;
   std::string startupFailure;  // which file stopped the start-up and why, in words
+  int startupExitCode = 0;
+  // Shows the local screen on the door's own terminal (set by the program; the start-up calls
+  // it only where that terminal is the sysop's: a local call, or a serial-port call).
+  std::function<void()> offerOwnTerminal;     // 1 when the start-up found no caller's line it could serve
 };
 
 }  // namespace mm

@@ -49,23 +49,27 @@ const LineMap& Door32Map() {
   return map;
 }
 
-// Which line carries the caller: the descriptor the board handed over, standard
-// input/output when the command line asked for it, or none.
-void ChooseLine(DoorState& s) {
-  bool inherited =
+// Which line carries the caller: the descriptor the board handed over; standard
+// input/output (/FD) or the board's connect-back socket (MURAL_CONNECT) when the board runs
+// the door on those; no line only when the drop file says the call is local. A serial or
+// telnet line without a usable descriptor stays a remote call, so the start-up stops on it
+// rather than hand the board's terminal to the sysop's keys.
+void ChooseLine(DoorState& s, bool connectsBack) {
+  bool handedOver =
       s.Door32CommType != kCommLocal && s.Door32Handle >= 0 && s.Door32CommType <= kCommTelnet;
-  if (!inherited) {
+  if (!handedOver && (s.FossilMode || connectsBack || s.Door32CommType == kCommLocal)) {
     s.Door32CommType = kCommLocal;
     s.Door32Handle = -1;
-    if (!s.FossilMode) {
+    if (!s.FossilMode && !connectsBack) {
       s.BaudRate = "LOCAL";
       s.LocalMode = 1;
       return;
     }
   }
-  // Remote: the start-up opens the port, and the line opener picks the descriptor.
+  // Remote: the start-up opens the port, and the line opener picks the descriptor (none
+  // when the drop file promised one and gave none: that call is not on standard input).
   if (s.BaudRate.empty() || UpperCase(s.BaudRate) == "LOCAL") s.BaudRate = kDefaultSpeed;
-  s.FossilMode = 1;
+  s.FossilMode = handedOver || s.Door32CommType == kCommLocal ? 1 : 0;
   s.ComPort = 1;
   s.LocalMode = 0;
 }
@@ -78,7 +82,8 @@ void ReadDoor32(Door& door) {
   CheckDropFile(door, s.DropFilePath, kReadLocation);
   auto lines = ReadDropLines(door, s.DropFilePath, kLineCount, LineTrim::kTrimmed, kReadLocation);
   ApplyLineMap(Door32Map(), s, lines, kReadLocation);
-  ChooseLine(s);
+  auto connectBack = door.env.Get("MURAL_CONNECT");
+  ChooseLine(s, connectBack && !connectBack->empty());
   if (s.NodeNumber < 1) s.NodeNumber = 1;
   s.DteRate = s.BaudRate;
   s.LocalDisplay = kYes;

@@ -31,12 +31,12 @@ void OpenCallerPort(Door& door) {
   int16_t& answer = s.FossilMode == 1 ? s.FossilStatus : s.IrqNumber;
   door.line.PortOpen(s.ComPort, answer, 0, 0, 0, kFlowXonRts, s.FossilMode);
   s.PortIsOpen = door.line.IsOpen();
-  if (s.FossilMode == 1) {
-    if (s.FossilStatus != kFossilAnswer) FossilNotAnswering(door);
-  } else if (!door.line.IsOpen()) {
-    // A UART that is not there would only show as minutes of silence; say so at once.
+  // A UART that is not there, or a descriptor the drop file names that is not the caller's,
+  // would only show as minutes of silence; say so at once.
+  if (!door.line.IsOpen() && (s.FossilMode != 1 || s.Door32CommType > 0)) {
     ThrowDoorError(kDeviceUnavailable, 0);
   }
+  if (s.FossilMode == 1 && s.FossilStatus != kFossilAnswer) FossilNotAnswering(door);
 }
 
 void ArmCarrierWatch(Door& door) {

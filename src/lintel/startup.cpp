@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +29,8 @@ namespace mm {
 namespace {
 
 constexpr int kNoConfigPauseSeconds = 3;
+constexpr int kDoor32Serial = 1, kDoor32Telnet = 2;
+constexpr int16_t kBadFileName = 64;
 constexpr std::size_t kLineDropFile = 0, kLineBbsName = 1, kLineSysopFirst = 2, kLineSysopLast = 3,
                       kLineGtUserPort = 4, kLineGtUserNode = 5;
 
@@ -116,13 +119,33 @@ void NormaliseCallRecord(DoorState& s) {
   s.LocalMode = s.BaudRate == "LOCAL" ? 1 : 0;
 }
 
+// Why a descriptor the drop file handed over cannot carry the call.
+std::string HandleProblem(const DoorState& s) {
+  int fd = s.Door32Handle;
+  if (::fcntl(fd, F_GETFD) < 0) return std::strerror(EBADF);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::strerror(errno);
+  if (s.Door32CommType == kDoor32Telnet && !S_ISSOCK(info.st_mode)) return "not a socket";
+  if (s.Door32CommType == kDoor32Serial && !::isatty(fd)) return "not a terminal";
+  return "Device unavailable";
+}
+
 // The caller's line named as the sysop set it up: the handed-over descriptor or the device.
 std::string DescribeCallerLine(const Door& door) {
   const DoorState& s = door.state;
-  if (s.Door32CommType != 0 && s.Door32Handle >= 0) {
-    bool open = ::fcntl(s.Door32Handle, F_GETFD) >= 0;
+  if (s.Door32CommType != kDoor32Serial && s.Door32CommType != kDoor32Telnet &&
+      s.Door32CommType > 0) {
+    return "caller's line: comm type " + std::to_string(s.Door32CommType) +
+           " in the drop file is neither serial (1) nor telnet (2)";
+  }
+  if (s.Door32CommType > 0 && s.Door32Handle < 0) {
+    return "caller's line: the drop file gives comm type " + std::to_string(s.Door32CommType) +
+           " without a descriptor (handle " + std::to_string(s.Door32Handle) +
+           "); a board that runs the door on standard input/output needs /FD on the command line";
+  }
+  if (s.Door32CommType > 0) {
     return "caller's line: descriptor " + std::to_string(s.Door32Handle) +
-           " from the drop file: " + (open ? "Device unavailable" : std::strerror(EBADF));
+           " from the drop file: " + HandleProblem(s);
   }
   std::string device = UartDevicePath(door.env, s.ComPort);
   struct stat info {};
@@ -170,6 +193,14 @@ void StartDoor(Door& door, const std::string& commandLineTail, StartupStep& step
   }
 
   NormaliseCallRecord(s);
+  // A board that hands the caller over on standard input/output (/FD) or its own socket
+  // (MURAL_CONNECT) has a caller there, whatever port its drop file names.
+  auto connectBack = door.env.Get("MURAL_CONNECT");
+  if (!switches.local && (s.FossilMode == 1 || (connectBack && !connectBack->empty()))) {
+    s.LocalMode = 0;
+  }
+  // The board's terminal is the sysop's only when no caller is on it.
+  if (s.LocalMode == 1 && door.offerOwnTerminal) door.offerOwnTerminal();
   DrawStatusLine(door);
   s.CursorRow = static_cast<int16_t>(door.console.Screen().CursorRow());
   s.CursorColumn = static_cast<int16_t>(door.console.Screen().CursorColumn());
@@ -177,6 +208,8 @@ void StartDoor(Door& door, const std::string& commandLineTail, StartupStep& step
   if (s.LocalMode != 1) {
     step = {"caller's line", "", ""};
     OpenCallerPort(door);
+    LineBackend* line = door.line.Backend();
+    if (line && line->IsTerminalDevice() && door.offerOwnTerminal) door.offerOwnTerminal();
     ArmCarrierWatch(door);
   }
 }
@@ -194,10 +227,14 @@ void DoorStartup(Door& door, const std::string& commandLineTail) {
     } else if (step.what == "drop file" && DropFileKindForPath(step.dosPath) == kDropNone) {
       door.startupFailure = step.what + " \"" + step.configured +
                             "\": not a drop file the door reads (its name says which kind)";
+      // The board meant a caller to be served: logged, and the board told by the exit code.
+      door.startupExitCode = 1;
+      ReportRunTimeError(door, kBadFileName, 0);
     }
     throw;
   } catch (...) {
     NoteStartupFailure(door, step);
+    if (step.what == "caller's line") door.startupExitCode = 1;
     throw;
   }
 }

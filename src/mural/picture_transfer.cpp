@@ -19,14 +19,41 @@ namespace mm {
 namespace {
 
 struct ProtocolWords {
-  std::string_view letter, words;
+  std::string_view letter, words, name;
 };
 
 constexpr ProtocolWords kProtocols[] = {
-    {"X", " pB4096 rx -c "},
-    {"Y", " rb -c -k "},
-    {"Z", " ha bo pB4096 estimate 0 z rz "},
+    {"X", " pB4096 rx -c ", "XMODEM"},
+    {"Y", " rb -c -k ", "YMODEM"},
+    {"Z", " ha bo pB4096 estimate 0 z rz ", "ZMODEM"},
 };
+
+struct OutcomeLine {
+  TransferOutcome outcome;
+  std::string_view text;  // "{LIMIT}" stands for the upload size limit in bytes
+};
+
+constexpr int kGoodColour = 15, kBadColour = 12;
+constexpr OutcomeLine kOutcomeLines[] = {
+    {TransferOutcome::kReceived, "Transfer complete!"},
+    {TransferOutcome::kCancelled, "Transfer cancelled!"},
+    {TransferOutcome::kFailed, "Transfer failed!"},
+    {TransferOutcome::kSenderSilent, "Transfer stopped: nothing came from your terminal program!"},
+    {TransferOutcome::kTooLarge, "Transfer stopped: the file is over {LIMIT} bytes!"},
+    {TransferOutcome::kNothingReceived, "Transfer ended without a file!"},
+    {TransferOutcome::kNotRegularFile, "Transfer refused: not a plain file!"},
+    {TransferOutcome::kTimedOut, "Transfer stopped: your time is up!"},
+    {TransferOutcome::kCarrierLost, "Transfer stopped: the line was lost!"},
+};
+constexpr std::string_view kNotStartedLine = "The transfer could not be started!";
+
+std::string WithLimit(std::string_view text, int64_t limit) {
+  std::string out(text);
+  if (auto at = out.find("{LIMIT}"); at != std::string::npos) {
+    out.replace(at, 7, std::to_string(limit));
+  }
+  return out;
+}
 
 constexpr int kMinimumTransferSeconds = 60;
 constexpr int kUploadNameLength = 8;
@@ -73,10 +100,18 @@ void TrimBlockPadding(Door& door, const std::string& commandText, const Transfer
 
 }  // namespace
 
-void ShowTransferStart(Door& door, std::string notice, int row) {
-  // The line under the notice says how a caller with no sender gets out. It goes out
-  // first: a sender started on seeing the notice would take its "C" for the receiver's
-  // request to begin.
+void ShowTransferStart(Door& door, std::string notice, int row, std::string_view letter) {
+  // The lines around the notice say what to do and how a caller with no sender gets out.
+  // They go out first: a sender started on seeing the notice would take their "C" for the
+  // receiver's request to begin.
+  for (const auto& protocol : kProtocols) {
+    if (protocol.letter != letter) continue;
+    ColourPrint(door,
+                "Send the file with " + std::string(protocol.name) +
+                    " from your terminal program (at most " +
+                    std::to_string(door.settings.uploadSizeLimit) + " bytes)",
+                {.foreground = 11, .row = row - 1, .column = 1, .centre = 1});
+  }
   ColourPrint(door, "Ctrl-X five times cancels",
               {.foreground = 7, .row = row + 1, .column = 1, .centre = 1});
   ColourPrint(door, notice,
@@ -87,6 +122,20 @@ void ShowTransferStart(Door& door, std::string notice, int row) {
                .column = 1,
                .centre = 1,
                .caseMode = 1});
+}
+
+void ShowTransferOutcome(Door& door, const TransferResult& result, int row) {
+  std::string text(kNotStartedLine);
+  for (const OutcomeLine& line : kOutcomeLines) {
+    if (line.outcome == result.outcome) text = WithLimit(line.text, door.settings.uploadSizeLimit);
+  }
+  const bool good = result.outcome == TransferOutcome::kReceived;
+  ColourPrint(door, text,
+              {.foreground = good ? kGoodColour : kBadColour,
+               .beep = 1,
+               .row = row,
+               .column = 1,
+               .centre = 1});
 }
 
 std::string ProtocolMenu(Door& door, int menuRow, int questionRow, int questionColumn) {

@@ -25,8 +25,12 @@ UploadNameCheck CheckUploadName(std::string_view name);
 std::string AskUploadName(Door& door, std::string_view prompt, int row, int column,
                           bool upperCase);
 
-// The blinking start notice at `row` (upper-cased), with how to cancel on the line under it.
-void ShowTransferStart(Door& door, std::string notice, int row);
+// The blinking start notice at `row` (upper-cased), with what the caller's terminal program
+// must do (send with the protocol of `letter`, up to the size limit) on the line above it and
+// how to cancel on the line under it.
+void ShowTransferStart(Door& door, std::string notice, int row, std::string_view letter);
+// How the transfer ended, centred at `row`: "Transfer complete!" only when a file arrived.
+void ShowTransferOutcome(Door& door, const TransferResult& result, int row);
 // Receives one file for the command line; a carrier lost meanwhile ends the call, and so
 // does the caller's time running out (after the transfer has stopped and left nothing).
 TransferResult ReceivePicture(Door& door, const std::string& commandText);

@@ -137,18 +137,17 @@ ReplaceEnd ReplaceOnce(Door& door, Gallery& gallery) {
   if (command.empty()) return ReplaceEnd::kDone;
 
   int startRow = letter == "X" ? 13 : 9;
-  ShowTransferStart(door, "Start Upload of replacement file now!", startRow);
+  ShowTransferStart(door, "Start Upload of replacement file now!", startRow, letter);
   TransferResult received = ReceivePicture(door, command);
-  ColourPrint(door, "Transfer complete!",
-              {.foreground = 15, .beep = 1, .row = startRow + 2, .column = 1, .centre = 1});
+  ShowTransferOutcome(door, received, startRow + 2);
+  if (received.outcome != TransferOutcome::kReceived) {
+    // The old picture stays until a new one has arrived.
+    PressEnter(door);
+    return ReplaceEnd::kDone;
+  }
 
   ClearScreen(door, 0);
   if (letter == "X") door.console.Write(fileName + "\r\n" + slotText + "\r\n");
-  if (received.outcome != TransferOutcome::kReceived) {
-    // The old picture stays until a new one has arrived.
-    ShowReceivedPicture(door, received);
-    return ReplaceEnd::kDone;
-  }
   ShowReceivedPicture(door, received);
   std::string answer = UpperCased(AskLine(door, "Is this screen OK }[}^Y^/^N^}]} ? ", 22, 20, 1));
   if (answer == "N") return ReplaceEnd::kAgain;

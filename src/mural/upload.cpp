@@ -72,18 +72,13 @@ void UploadPicture(Door& door, Gallery& gallery) {
   std::string command = TransferCommand(door.state, letter, uploadName);
   if (command.empty()) return;
 
-  ShowTransferStart(door, "Start transfer now", 9);
+  ShowTransferStart(door, "Start transfer now", 9, letter);
   TransferResult received = ReceivePicture(door, command);
-  ColourPrint(door, "Transfer complete!",
-              {.foreground = 15, .beep = 1, .row = 11, .column = 1, .centre = 1});
+  ShowTransferOutcome(door, received, 11);
   PressEnter(door);
 
   // Nothing received: no slot is taken for a picture that is not there.
-  if (received.outcome != TransferOutcome::kReceived) {
-    ClearScreen(door, 0);
-    ShowReceivedPicture(door, received);
-    return;
-  }
+  if (received.outcome != TransferOutcome::kReceived) return;
   if (!ConfirmPicture(door, received)) return;
   SlotNaming naming = AskNaming(door);
   std::string hashed = HashPassword(naming.password);

@@ -61,10 +61,13 @@ INSTANTIATE_TEST_SUITE_P(Handovers, Door32Line,
                          ::testing::Values(LineCase{"2", "5", 0, 2, 5, "38400", 1, 1},
                                            LineCase{"2", "0", 0, 2, 0, "38400", 1, 1},
                                            LineCase{"1", "7", 0, 1, 7, "38400", 1, 1},
-                                           LineCase{"2", "-1", 0, 0, -1, "LOCAL", 0, 0},
+                                           // No descriptor: remote all the same, so the
+                                           // start-up stops on the missing line.
+                                           LineCase{"2", "-1", 0, 2, -1, "38400", 1, 0},
+                                           LineCase{"2", "-1", 1, 0, -1, "38400", 1, 1},
                                            LineCase{"0", "5", 0, 0, -1, "LOCAL", 0, 0},
                                            LineCase{"0", "-1", 1, 0, -1, "38400", 1, 1},
-                                           LineCase{"9", "5", 0, 0, -1, "LOCAL", 0, 0}));
+                                           LineCase{"9", "5", 0, 9, 5, "38400", 1, 0}));
 
 TEST(Door32, RemoteCallWithoutSpeedIsNeverLocal) {
   TestDoor t;

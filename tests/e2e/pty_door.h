@@ -20,15 +20,21 @@ namespace mm::test {
 
 // The door on a pty left in the modes a shell leaves it in: as the sysop's terminal, or as
 // the caller's line a board hands over (with standard error on it too when
-// `errorsOnTerminal`, as many boards leave it).
+// `errorsOnTerminal`, as many boards leave it). `com1Device` names serial port 1's device
+// (MURAL_COM1); kThisTerminal stands for the door's own pty.
 class PtyDoor {
  public:
+  static constexpr const char* kThisTerminal = "this terminal";
+
   PtyDoor(const std::filesystem::path& dir, std::vector<std::string> args,
-          bool errorsOnTerminal = false, std::string program = mm::test::DoorBinary()) {
+          bool errorsOnTerminal = false, std::string program = mm::test::DoorBinary(),
+          std::string com1Device = {}) {
     winsize size{25, 80, 0, 0};
     int slave = -1;
     if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
     tcgetattr(master_, &before_);
+    if (com1Device == kThisTerminal) com1Device = ttyname(slave);
+    std::string com1 = "MURAL_COM1=" + com1Device;
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -48,6 +54,7 @@ class PtyDoor {
       char home[] = "HOME=/tmp";
       std::vector<std::string> clock = InheritedClockSettings();
       std::vector<char*> envp = {path, term, home};
+      if (!com1Device.empty()) envp.push_back(com1.data());
       for (std::string& setting : clock) envp.push_back(setting.data());
       envp.push_back(nullptr);
       execve(program.c_str(), argv.data(), envp.data());

@@ -88,9 +88,6 @@ TEST_F(StartupFailure, EndsWithoutAnErrorLineStillSayWhyOnStandardError) {
   };
   const std::vector<Case> cases = {
       {{}, "muralmaker: no configuration file named on the command line\n"},
-      {{ConfigNaming(board_.path(), "C:\\BBS\\CHAIN.TXT").string(), "/FD"},
-       "muralmaker: drop file \"C:\\BBS\\CHAIN.TXT\": not a drop file the door reads (its name "
-       "says which kind)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.told);
@@ -99,6 +96,23 @@ TEST_F(StartupFailure, EndsWithoutAnErrorLineStillSayWhyOnStandardError) {
     EXPECT_EQ(door.StderrText(), c.told);
     EXPECT_FALSE(fs::exists(gallery_ / "LINTEL.ERR"));
   }
+}
+
+// A board that names a drop file the door does not know meant a caller to be served: the
+// door logs it, tells the sysop and exits with code 1.
+TEST_F(StartupFailure, AnUnknownDropFileNameIsLoggedAndEndsWithExitCodeOne) {
+  const std::string told =
+      "drop file \"C:\\BBS\\CHAIN.TXT\": not a drop file the door reads (its name says which "
+      "kind)";
+  DoorProcess door({.args = {ConfigNaming(board_.path(), "C:\\BBS\\CHAIN.TXT").string(), "/FD"},
+                    .cwd = gallery_.path()});
+  EXPECT_EQ(door.WaitExit(30000), 1);
+  EXPECT_EQ(door.StderrText(), "muralmaker: " + told + "\n");
+  std::vector<std::string> log = ReadDosLines(gallery_ / "LINTEL.ERR");
+  ASSERT_EQ(log.size(), 2U);
+  EXPECT_TRUE(log[0].starts_with("Lintel: ERROR #  64  in Line")) << log[0];
+  EXPECT_EQ(log[1], "  " + told);
+  EXPECT_EQ(door.Output(), "");
 }
 
 TEST_F(StartupFailure, AGalleryFolderThatCannotBeUsedEndsTheDoorWithAnError) {

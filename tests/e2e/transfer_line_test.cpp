@@ -243,13 +243,13 @@ TEST_F(TransferLineTest, ASenderThatNeverStartsGivesUpAfterAMinute) {
   DoorProcess door(Start());
   ASSERT_TRUE(ReachTransfer(door));
   auto started = SteadyClock::now();
-  ASSERT_TRUE(door.Expect("Transfer complete!", 75000));
+  ASSERT_TRUE(door.Expect("Transfer stopped: nothing came from your terminal program!", 75000));
   door.Send("\r");
   auto waited = SteadyClock::now() - started;
   EXPECT_GE(waited, std::chrono::seconds(59));
   EXPECT_LT(waited, std::chrono::seconds(65));
-  ASSERT_TRUE(Step(door, "File not found!", ""));
   ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
+  EXPECT_EQ(door.Output().find("Transfer complete!"), std::string::npos);
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_TRUE(UploadDirectories().empty());
   EXPECT_EQ(ReadFileBytes(gallery() / "mural.dat"), galleryBefore_);
@@ -263,15 +263,31 @@ TEST_F(TransferLineTest, FiveCtrlXCancelAtOnceForEveryProtocol) {
     door.Send("U");
     ASSERT_TRUE(Step(door, "to upload?  ", "sunrise\r"));
     ASSERT_TRUE(Step(door, "Choose a protocol ", std::string(letter) + "\r"));
+    // Before the transfer: what the caller's terminal program must do, and the limit.
+    ASSERT_TRUE(Step(door,
+                     "Send the file with " + std::string(letter) +
+                         "MODEM from your terminal program (at most 1048576 bytes)",
+                     ""));
     ASSERT_TRUE(Step(door, "Ctrl-X five times cancels", ""));
     auto started = SteadyClock::now();
     door.Send(std::string(5, '\x18'));
-    ASSERT_TRUE(door.Expect("Transfer complete!", 3000));
+    ASSERT_TRUE(door.Expect("Transfer cancelled!", 3000));
     door.Send("\r");
     EXPECT_LT(SteadyClock::now() - started, std::chrono::seconds(2));
-    ASSERT_TRUE(Step(door, "File not found!", ""));
     ASSERT_TRUE(Step(door, "Your Choice? ", ""));
   }
+  // Replacing a picture ends the same way, and the old picture stays.
+  door.Send("R");
+  ASSERT_TRUE(Step(door, "What file number do you wish to replace? ", "1\r"));
+  ASSERT_TRUE(Step(door, "Please enter Password: ", "sun\r"));
+  ASSERT_TRUE(Step(door, "FileName to replace # 1: ", "dawn\r"));
+  ASSERT_TRUE(Step(door, "Choose a protocol ", "Z\r"));
+  ASSERT_TRUE(Step(door, "Ctrl-X five times cancels", std::string(5, '\x18')));
+  ASSERT_TRUE(Step(door, "Transfer cancelled!", "\r"));
+  ASSERT_TRUE(Step(door, "Your Choice? ", ""));
+  EXPECT_EQ(door.Output().find("Transfer complete!"), std::string::npos);
+  EXPECT_EQ(door.Output().find("File not found!"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(gallery() / "1"), "SUNSET-PICTURE\r\n");
   door.Send("Q");
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_TRUE(UploadDirectories().empty());
@@ -313,7 +329,6 @@ TEST_F(TransferLineTest, ABatchOverTheLimitIsStoppedEarly) {
   watcher.join();
   EXPECT_LE(largest, kLimit + 2 * static_cast<int64_t>(kFileSize));
   door.Send("\r");
-  ASSERT_TRUE(Step(door, "File not found!", ""));
   ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_TRUE(UploadDirectories().empty());

@@ -178,8 +178,6 @@ TEST_P(SenderNameTest, NameStaysInsideThePrivateDirectory) {
     ASSERT_TRUE(Step(door, "Is this screen OK ", "Y\r"));
     ASSERT_TRUE(Step(door, "Name you want on the Menu? ", "Odd\r"));
     ASSERT_TRUE(Step(door, "Enter a Password ", "odd\r"));
-  } else {
-    ASSERT_TRUE(Step(door, "File not found!", ""));
   }
   ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
   EXPECT_EQ(door.WaitExit(), 0);

@@ -197,13 +197,21 @@ TEST_F(RemoteStartup, ReadsConfigurationAndDropFileAndOpensTheLine) {
   EXPECT_EQ(s.CursorColumn, t.door.console.Screen().CursorColumn());
 }
 
-TEST_F(RemoteStartup, ADropFileSayingLocalOpensNoPort) {
+// A drop file that says local opens no port, unless the board hands the caller over on
+// standard input/output (/FD): that caller is served.
+TEST_F(RemoteStartup, ADropFileSayingLocalOpensNoPortUnlessTheCallerIsHandedOver) {
   auto lines = test::RemoteDoorSysLines();
   lines[0] = "LOCAL";
   test::WriteDoorSys(t.dir / "door.sys", lines);
-  DoorStartup(t.door, "gallery.cfg /fd");
+  DoorStartup(t.door, "gallery.cfg");
   EXPECT_EQ(t.door.state.LocalMode, 1);
   EXPECT_FALSE(t.kit.IsOpen());
+
+  t.door.state = DoorState{};
+  t.door.state.KeyboardTimeout = 240;
+  DoorStartup(t.door, "gallery.cfg /fd");
+  EXPECT_EQ(t.door.state.LocalMode, 0);
+  EXPECT_TRUE(t.kit.IsOpen());
 }
 
 TEST_F(RemoteStartup, AFossilThatDoesNotAnswerEndsTheCall) {

@@ -57,7 +57,8 @@ std::unique_ptr<LineBackend> ConnectBack(const std::string& target) {
   return OpenCallerLine(env, LineHandover{}, 1, false);
 }
 
-TEST(CallerLineConnectBack, SpeaksTelnetOnTheBoardsSocket) {
+// A board's socket mode relays the caller's bytes as they are: a CP437 0xFF goes out once.
+TEST(CallerLineConnectBack, IsAPlainByteStreamByDefault) {
   LoopbackListener board;
   ASSERT_NE(board.port, 0);
   auto line = ConnectBack(board.Target());
@@ -66,13 +67,33 @@ TEST(CallerLineConnectBack, SpeaksTelnetOnTheBoardsSocket) {
   ASSERT_GE(peer.fd, 0);
   EXPECT_TRUE(line->Inherited());
 
+  EXPECT_TRUE(line->Send(Bytes({'a', 255, 'b'})));
+  EXPECT_EQ(test::ReadBytes(peer.fd, 3), Bytes({'a', 255, 'b'}));  // no negotiation either
+  test::WriteBytes(peer.fd, "hi\r" + Bytes({255, 251, 1}));
+  EXPECT_EQ(test::ReceiveBytes(*line, 6), "hi\r" + Bytes({255, 251, 1}));
+
+  line->Close();
+  EXPECT_EQ(test::ReadBytes(peer.fd, 1), "");  // the door's connection is closed at the end
+}
+
+TEST(CallerLineConnectBack, SpeaksTelnetWhenTheTargetSaysSo) {
+  LoopbackListener board;
+  ASSERT_NE(board.port, 0);
+  auto line = ConnectBack("telnet://" + board.Target());
+  ASSERT_NE(line, nullptr);
+  Fd peer = board.Accept();
+  ASSERT_GE(peer.fd, 0);
+  // The door asks for the caller's window size and terminal type.
+  EXPECT_EQ(test::ReadBytes(peer.fd, 6), Bytes({255, 253, 31, 255, 253, 24}));
+
   test::WriteBytes(peer.fd, Bytes({255, 251, 1}) + "hi\r" + Bytes({0, 255, 255}));
   EXPECT_EQ(test::ReceiveBytes(*line, 4), "hi\r" + Bytes({255}));
+  EXPECT_EQ(test::ReadBytes(peer.fd, 3), Bytes({255, 254, 1}));  // the caller's echo refused
   EXPECT_TRUE(line->Send(Bytes({'a', 255, 'b'})));
   EXPECT_EQ(test::ReadBytes(peer.fd, 4), Bytes({'a', 255, 255, 'b'}));
 
   line->Close();
-  EXPECT_EQ(test::ReadBytes(peer.fd, 1), "");  // the door's connection is closed at the end
+  EXPECT_EQ(test::ReadBytes(peer.fd, 1), "");
 }
 
 TEST(CallerLineConnectBack, AddressMayBeBracketed) {
@@ -99,7 +120,7 @@ TEST(CallerLineConnectBack, BoardResettingTheConnectionIsCarrierLoss) {
 
 TEST(CallerLineConnectBack, TransferModeKeepsBinaryBytes) {
   LoopbackListener board;
-  auto line = ConnectBack(board.Target());
+  auto line = ConnectBack("telnet://" + board.Target());
   ASSERT_NE(line, nullptr);
   Fd peer = board.Accept();
   line->SetTransferMode(true);
@@ -113,7 +134,8 @@ TEST(CallerLineConnectBack, UnusableTargetsOpenNothing) {
   closed.socket.Close();
   for (const std::string& target : std::vector<std::string>{
            "127.0.0.1", "127.0.0.1:", ":2323", "127.0.0.1:0", "127.0.0.1:70000", "127.0.0.1:23x",
-           "[127.0.0.1:23", "127.0.0.1:" + std::to_string(unusedPort)}) {
+           "[127.0.0.1:23", "telnet://", "telnet:127.0.0.1:23",
+           "127.0.0.1:" + std::to_string(unusedPort)}) {
     SCOPED_TRACE(target);
     EXPECT_EQ(ConnectBack(target), nullptr);
   }
@@ -126,8 +148,10 @@ TEST(CallerLineHandover, TelnetSocketIsUsedAndLeftOpen) {
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(line->Inherited());
   EXPECT_EQ(line->ReadDescriptor(), pair.a.fd);
+  EXPECT_EQ(test::ReadBytes(pair.b.fd, 6), Bytes({255, 253, 31, 255, 253, 24}));
   test::WriteBytes(pair.b.fd, "y\r\n" + Bytes({255, 253, 3}));
   EXPECT_EQ(test::ReceiveBytes(*line, 2), "y\r");
+  EXPECT_EQ(test::ReadBytes(pair.b.fd, 3), Bytes({255, 251, 3}));  // takes SUPPRESS-GO-AHEAD
   EXPECT_TRUE(line->Send(Bytes({255})));
   EXPECT_EQ(test::ReadBytes(pair.b.fd, 2), Bytes({255, 255}));
   line->Close();
@@ -167,6 +191,18 @@ TEST(CallerLineHandover, DescriptorsOfTheWrongKindOpenNothing) {
     SCOPED_TRACE(std::to_string(c.commType) + " on " + std::to_string(c.handle));
     EXPECT_EQ(OpenCallerLine(env, LineHandover{c.commType, c.handle}, 1, true), nullptr);
   }
+}
+
+// A board's drop file that names a serial or telnet line without a descriptor never sends
+// the door to a serial port instead.
+TEST(CallerLineHandover, AMissingDescriptorIsNoReasonToOpenAPort) {
+  FdPair pty = test::MakePty();
+  MapEnvironment env = EnvWith("MURAL_COM1", ttyname(pty.b.fd));
+  for (int commType : {1, 2, 9}) {
+    SCOPED_TRACE(commType);
+    EXPECT_EQ(OpenCallerLine(env, LineHandover{commType, -1}, 1, false), nullptr);
+  }
+  EXPECT_NE(OpenCallerLine(env, LineHandover{}, 1, false), nullptr);  // the port is there
 }
 
 TEST(CallerLineFossil, NoHandoverMeansStandardInputOutput) {

@@ -313,7 +313,8 @@ class LauncherLoopbackTest : public ::testing::Test {
 TEST_F(LauncherLoopbackTest, NegotiatesAsksTheNameAndStartsTheDoorOnTheSocket) {
   int caller = Connect();
   std::string greeting = ReadUntil(caller, kNamePrompt);
-  EXPECT_EQ(greeting, TelnetGreeting() + std::string(kNamePrompt));
+  TelnetOptions options(false);
+  EXPECT_EQ(greeting, TelnetGreeting(options) + std::string(kNamePrompt));
   Send(caller, "Ann Lee\r\n");
   std::string report = ReadUntil(caller, "END\r\n");
   EXPECT_TRUE(report.starts_with("Ann Lee\r\n")) << report;

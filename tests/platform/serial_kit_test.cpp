@@ -4,6 +4,7 @@
 
 #include "platform/line/memory_line.h"
 #include "platform/line/stdio_line.h"
+#include "platform/line/telnet_line.h"
 #include "platform/line_fixtures.h"
 #include "platform/system/door_error.h"
 
@@ -190,6 +191,35 @@ TEST(SerialKit, TakePendingInputHandsOverWhatWasReceived) {
   EXPECT_NE(k.kit.CharWaiting(), 0);
   EXPECT_EQ(k.kit.TakePendingInput(), "rz");
   EXPECT_EQ(k.kit.CharWaiting(), 0);
+}
+
+// The caller's window size and terminal type, as a telnet client tells them, are in the
+// kit's terminal facts as soon as they arrive, and a later resize replaces the size.
+TEST(SerialKit, TelnetWindowSizeAndTypeReachTheTerminalFacts) {
+  test::FdPair sockets = test::MakeSocketPair();
+  SerialKit kit([&](int, bool) { return std::make_unique<TelnetLine>(sockets.a.fd, false); });
+  int16_t status = 0;
+  kit.PortOpen(1, status, 0, 0, 0, 3, 1);
+  EXPECT_EQ(kit.Terminal().rows, 0);
+  auto bytes = [](std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out.push_back(static_cast<char>(v));
+    return out;
+  };
+  test::WriteBytes(sockets.b.fd, bytes({255, 251, 31, 255, 250, 31, 0, 100, 0, 40, 255, 240,
+                                        255, 251, 24}));
+  test::WriteBytes(sockets.b.fd, bytes({255, 250, 24, 0}) + "SYNCTERM" + bytes({255, 240}) + "x");
+  ASSERT_TRUE(test::WaitReadable(kit.WaitDescriptor()));
+  while (kit.CharWaiting() == 0) test::WaitReadable(kit.WaitDescriptor(), 100);
+  EXPECT_EQ(kit.ReadChar(), 'x');
+  EXPECT_EQ(kit.Terminal().rows, 40);
+  EXPECT_EQ(kit.Terminal().columns, 100);
+  EXPECT_EQ(kit.Terminal().type, "SYNCTERM");
+
+  test::WriteBytes(sockets.b.fd, bytes({255, 250, 31, 0, 80, 0, 25, 255, 240}) + "y");
+  while (kit.CharWaiting() == 0) test::WaitReadable(kit.WaitDescriptor(), 100);
+  EXPECT_EQ(kit.Terminal().rows, 25);
+  EXPECT_EQ(kit.Terminal().type, "SYNCTERM");
 }
 
 }  // namespace

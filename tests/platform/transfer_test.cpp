@@ -236,7 +236,7 @@ TEST_F(TransferFixture, AFileOverTheLimitIsRefusedAndNothingIsKept) {
   StartSender({"sz", "sunset"});
   TransferResult result = Receive("dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL", 20000);
   WaitSender();
-  EXPECT_NE(result.outcome, TransferOutcome::kReceived);
+  EXPECT_EQ(result.outcome, TransferOutcome::kTooLarge);  // so the caller hears why
   EXPECT_FALSE(result.directory.Valid());
   EXPECT_TRUE(OnlyMuralDatInGallery());
   EXPECT_TRUE(NoChildrenLeft());
@@ -314,13 +314,14 @@ TEST_F(TransferFixture, FiveCtrlXCancelEveryProtocol) {
   }
 }
 
-// A caller with no sender: a minute with nothing from the line ends the transfer as failed.
+// A caller with no sender: a minute with nothing from the line ends the transfer, told apart
+// from a failed one.
 TEST_F(TransferFixture, ASilentSenderFailsTheTransferAfterTheSilenceLimit) {
   FakeClock fake(ClockReading{});
   TransferRequest request{"dsz port 1 ha bo pB4096 estimate 0 z rz SUNSET> NUL", gallery_.path(),
                           1024, 600};
   TransferResult result = ReceiveUpload(kit_, fake, request, [] { return false; });
-  EXPECT_EQ(result.outcome, TransferOutcome::kFailed);
+  EXPECT_EQ(result.outcome, TransferOutcome::kSenderSilent);
   EXPECT_GE(fake.MonotonicMillis(), 60000);
   EXPECT_LT(fake.MonotonicMillis(), 62000);
   EXPECT_TRUE(OnlyMuralDatInGallery());

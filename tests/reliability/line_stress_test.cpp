@@ -132,7 +132,6 @@ TEST(LineStress, ABatchFarOverTheLimitIsStoppedAtTheLimit) {
   running = false;
   watcher.join();
   EXPECT_LE(largest, limit + 2 * static_cast<int64_t>(fileSize));
-  ASSERT_TRUE(line.door().Expect("File not found!"));
   ASSERT_TRUE(line.Step("Your Choice? ", "Q"));
   EXPECT_EQ(line.door().WaitExit(), 0);
   EXPECT_TRUE(UploadFolders(gallery.path()).empty());

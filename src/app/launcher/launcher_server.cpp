@@ -22,6 +22,7 @@
 #include "app/launcher/launcher_log.h"
 #include "app/launcher/launcher_node.h"
 #include "app/launcher/launcher_telnet.h"
+#include "platform/line/telnet_codec.h"
 
 namespace mm {
 namespace {
@@ -72,8 +73,12 @@ bool ReadByte(int socket, int64_t deadline, unsigned char& byte) {
 enum class NameOutcome { kGiven, kLeft, kTimedOut };
 
 // Asks for the caller's name within `timeoutSeconds` in all.
-NameOutcome AskName(int socket, int timeoutSeconds, std::string& name) {
+// Every offer and request of the client's gets its answer at once: clients wait for them
+// before they let their user type.
+NameOutcome AskName(int socket, int timeoutSeconds, TelnetDecoder& negotiation,
+                    std::string& name) {
   int64_t deadline = MonotonicMillisNow() + int64_t{timeoutSeconds} * 1000;
+  std::string ignoredData;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     SendAll(socket, kNamePrompt);
     NameReader reader;
@@ -84,7 +89,9 @@ NameOutcome AskName(int socket, int timeoutSeconds, std::string& name) {
       if (!ReadByte(socket, deadline, byte)) {
         return MonotonicMillisNow() >= deadline ? NameOutcome::kTimedOut : NameOutcome::kLeft;
       }
-      echo.clear();
+      negotiation.Decode(std::string_view(reinterpret_cast<const char*>(&byte), 1), ignoredData);
+      ignoredData.clear();
+      echo = negotiation.TakeReplies();
       step = reader.Take(byte, echo);
       SendAll(socket, echo);
     }
@@ -298,9 +305,10 @@ void Launcher::RunCall(int socket, int node, const std::filesystem::path& direct
 
   // A caller who sends but never reads must not hold the line past the time for the name.
   SetSendTimeout(socket, options_.nameTimeoutSeconds);
-  SendAll(socket, TelnetGreeting());
+  TelnetDecoder negotiation;
+  SendAll(socket, TelnetGreeting(negotiation.Options()));
   std::string name;
-  switch (AskName(socket, options_.nameTimeoutSeconds, name)) {
+  switch (AskName(socket, options_.nameTimeoutSeconds, negotiation, name)) {
     case NameOutcome::kGiven:
       break;
     case NameOutcome::kLeft:

@@ -3,17 +3,19 @@
 namespace mm {
 namespace {
 
-constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251;
-constexpr unsigned char kSb = 250, kSe = 240;
-constexpr unsigned char kEcho = 1, kSuppressGoAhead = 3, kBinary = 0;
+using telnet::kBinary, telnet::kDont, telnet::kEcho, telnet::kIac, telnet::kSb, telnet::kSe,
+    telnet::kSuppressGoAhead, telnet::kWill;
 constexpr char kBell = 7;
 
 }  // namespace
 
-std::string TelnetGreeting() {
-  const unsigned char bytes[] = {kIac, kWill, kEcho,   kIac, kWill, kSuppressGoAhead,
-                                 kIac, kDo,   kBinary, kIac, kWill, kBinary};
-  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+std::string TelnetGreeting(TelnetOptions& options) {
+  std::string out;
+  options.Offer(kEcho, out);
+  options.Offer(kSuppressGoAhead, out);
+  options.AskClient(kBinary, out);
+  options.Offer(kBinary, out);
+  return out;
 }
 
 NameReader::Step NameReader::Take(unsigned char byte, std::string& echo) {

@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/line/telnet_options.h"
+
 namespace mm {
 
-// IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD, IAC DO BINARY, IAC WILL BINARY.
-std::string TelnetGreeting();
+// IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD, IAC DO BINARY, IAC WILL BINARY, each noted in
+// `options` as asked, so the client's answers are not answered again.
+std::string TelnetGreeting(TelnetOptions& options);
 
 inline constexpr std::string_view kNamePrompt = "Your name: ";
 inline constexpr std::size_t kMaxCallerName = 25;

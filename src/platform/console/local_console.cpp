@@ -12,6 +12,12 @@ LocalConsole::LocalConsole() = default;
 LocalConsole::LocalConsole(std::unique_ptr<LocalTerminal> terminal, Clock* clock)
     : terminal_(std::move(terminal)), clock_(clock) {}
 
+void LocalConsole::AttachTerminal(std::unique_ptr<LocalTerminal> terminal) {
+  if (terminal_ || !terminal) return;
+  terminal_ = std::move(terminal);
+  terminal_->Render(screen_);
+}
+
 LocalConsole::~LocalConsole() = default;
 
 void LocalConsole::Write(std::string_view bytes) {

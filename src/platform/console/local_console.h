@@ -47,6 +47,8 @@ class LocalConsole {
   // Queues bytes as if typed on the terminal (headless runs and tests).
   void TypeBytes(std::string_view bytes) { keyBytes_.append(bytes); }
   bool HasTerminal() const { return terminal_ != nullptr; }
+  // Shows the screen on `terminal` from now on, when there is none yet.
+  void AttachTerminal(std::unique_ptr<LocalTerminal> terminal);
   LocalTerminal* Terminal() { return terminal_.get(); }
 
  private:

@@ -20,6 +20,7 @@ namespace mm {
 namespace {
 
 constexpr int kConnectMillis = 10000;
+constexpr std::string_view kTelnetScheme = "telnet://";
 constexpr int kSerialHandover = 1;
 constexpr int kTelnetHandover = 2;
 
@@ -95,8 +96,19 @@ std::unique_ptr<LineBackend> OpenHandedOver(const LineHandover& handover) {
     return std::make_unique<TelnetLine>(handover.handle, false,
                                         std::make_unique<ProcessHangupSignal>());
   }
-  if (!isatty(handover.handle)) return nullptr;
+  if (handover.commType != kSerialHandover || !isatty(handover.handle)) return nullptr;
   return std::make_unique<UartLine>(handover.handle, true, std::make_unique<ProcessHangupSignal>());
+}
+
+// A board's socket mode relays the caller's bytes as they are; only a target written as
+// telnet://host:port speaks telnet.
+std::unique_ptr<LineBackend> OpenConnectBack(std::string target) {
+  bool telnet = target.starts_with(kTelnetScheme);
+  if (telnet) target.erase(0, kTelnetScheme.size());
+  int fd = ConnectBack(target);
+  if (fd < 0) return nullptr;
+  if (telnet) return std::make_unique<TelnetLine>(fd, true, std::make_unique<ProcessHangupSignal>());
+  return std::make_unique<StdioLine>(fd, fd, std::make_unique<ProcessHangupSignal>(), true);
 }
 
 }  // namespace
@@ -104,14 +116,10 @@ std::unique_ptr<LineBackend> OpenHandedOver(const LineHandover& handover) {
 std::unique_ptr<LineBackend> OpenCallerLine(const Environment& env, const LineHandover& handover,
                                             int port, bool fossil) {
   if (auto target = env.Get("MURAL_CONNECT"); target && !target->empty()) {
-    int fd = ConnectBack(*target);
-    if (fd < 0) return nullptr;
-    return std::make_unique<TelnetLine>(fd, true, std::make_unique<ProcessHangupSignal>());
+    return OpenConnectBack(*target);
   }
-  bool handedOver =
-      (handover.commType == kSerialHandover || handover.commType == kTelnetHandover) &&
-      handover.handle >= 0;
-  if (handedOver) return OpenHandedOver(handover);
+  // A descriptor the drop file promised and did not give is never a reason to try a port.
+  if (handover.commType > 0 && (handover.handle >= 0 || !fossil)) return OpenHandedOver(handover);
   if (fossil) return OpenStdioLine();
   return OpenUartDevice(UartDevicePath(env, port));
 }

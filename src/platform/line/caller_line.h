@@ -14,8 +14,9 @@ struct LineHandover {
 };
 
 // Chooses and opens the caller's line:
-//  - MURAL_CONNECT=host:port: connect there and speak telnet;
-//  - a DOOR32.SYS telnet socket or serial descriptor: that inherited descriptor;
+//  - MURAL_CONNECT=host:port: connect there, a plain byte stream (telnet://host:port: telnet);
+//  - a DOOR32.SYS telnet socket or serial descriptor: that inherited descriptor, and nothing
+//    else when it is not one;
 //  - FOSSIL: standard input/output (raw mode while the call lasts when it is a terminal);
 //  - otherwise direct UART: the device of MURAL_COM<port>, default /dev/ttyS<port-1>.
 // Returns null when the line cannot be opened.

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/line/caller_terminal.h"
+
 namespace mm {
 
 class LineBackend {
@@ -23,8 +25,13 @@ class LineBackend {
   // The board's own connection: closing it would hang the caller up, so idle
   // re-initialisation leaves it alone.
   virtual bool Inherited() const = 0;
+  // A serial device (a tty), which may or may not be the terminal the door was started on.
+  virtual bool IsTerminalDevice() const { return false; }
   // While a file transfer runs, bytes pass untranslated (telnet still escapes IAC).
   virtual void SetTransferMode(bool /*on*/) {}
+  // Writes into `terminal` what the line has newly learned about the caller's terminal
+  // (telnet window size and terminal type); leaves it alone otherwise.
+  virtual void NoteTerminal(CallerTerminal& /*terminal*/) {}
   // Gives the line back as it was found. Never drops DTR.
   virtual void Close() = 0;
 

@@ -31,7 +31,13 @@ bool SerialKit::Fill() {
   if (lost_) return false;
   if (pending_.size() >= kPendingLimit) return true;
   if (!backend_->Receive(pending_)) lost_ = true;
+  backend_->NoteTerminal(terminal_);
   return !lost_;
+}
+
+CallerTerminal& SerialKit::Terminal() {
+  if (backend_) backend_->NoteTerminal(terminal_);
+  return terminal_;
 }
 
 void SerialKit::PurgeInput() {

@@ -52,8 +52,9 @@ class SerialKit {
 
   // What the caller's terminal speaks; the door's bytes are translated on the way.
   CallerCharset& Charset() { return charset_; }
-  // What the caller's terminal can do, as far as the door has learned it.
-  CallerTerminal& Terminal() { return terminal_; }
+  // What the caller's terminal can do, as far as the door has learned it; what the line
+  // itself has learned (telnet window size, terminal type) is taken in first.
+  CallerTerminal& Terminal();
 
   // Descriptor for poll(); -1 when none.
   int WaitDescriptor() const;

@@ -58,8 +58,9 @@ bool SameTerminal(int a, int b) {
 
 }  // namespace
 
-StdioLine::StdioLine(int inFd, int outFd, std::unique_ptr<HangupSignal> hangup)
-    : inFd_(inFd), outFd_(outFd), hangup_(std::move(hangup)) {
+StdioLine::StdioLine(int inFd, int outFd, std::unique_ptr<HangupSignal> hangup,
+                     bool ownsDescriptor)
+    : inFd_(inFd), outFd_(outFd), hangup_(std::move(hangup)), ownsDescriptor_(ownsDescriptor) {
   MakeRaw(inFd_);
   if (!savedIn_ || !SameTerminal(inFd_, outFd_)) MakeRaw(outFd_);
 }
@@ -117,6 +118,7 @@ void StdioLine::Close() {
     ForgetForExit((*saved)->fd);
     saved->reset();
   }
+  if (ownsDescriptor_) close(inFd_);
   hangup_.reset();
 }
 

@@ -14,8 +14,10 @@ namespace mm {
 
 class StdioLine final : public LineBackend {
  public:
-  // Reads `inFd` and writes `outFd` (0 and 1 for a real call); neither is closed.
-  StdioLine(int inFd, int outFd, std::unique_ptr<HangupSignal> hangup);
+  // Reads `inFd` and writes `outFd` (0 and 1 for a real call); neither is closed, unless
+  // `ownsDescriptor` (one socket the door connected itself, closed at Close).
+  StdioLine(int inFd, int outFd, std::unique_ptr<HangupSignal> hangup,
+            bool ownsDescriptor = false);
   ~StdioLine() override;
   StdioLine(const StdioLine&) = delete;
   StdioLine& operator=(const StdioLine&) = delete;
@@ -40,6 +42,7 @@ class StdioLine final : public LineBackend {
   int inFd_;
   int outFd_;
   std::unique_ptr<HangupSignal> hangup_;
+  bool ownsDescriptor_;
   std::optional<SavedMode> savedIn_, savedOut_;
   std::string arrived_;
   bool lost_ = false;

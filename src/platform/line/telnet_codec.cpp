@@ -3,12 +3,25 @@
 namespace mm {
 namespace {
 
-constexpr unsigned char kSe = 240;    // end of sub-negotiation
-constexpr unsigned char kSb = 250;    // start of sub-negotiation
-constexpr unsigned char kWill = 251;  // WILL, WONT, DO, DONT: 251 to 254, each with one option
-constexpr unsigned char kDont = 254;
+// WILL, WONT, DO and DONT are 251 to 254, each followed by one option.
+using telnet::kDont, telnet::kSb, telnet::kSe, telnet::kWill;
 
 }  // namespace
+
+void TelnetDecoder::KeepSubnegotiationByte(char c) {
+  // A client that never ends its sub-negotiation costs no more than this.
+  if (sub_.size() < kLongestSubnegotiation) {
+    sub_.push_back(c);
+  } else {
+    subTooLong_ = true;
+  }
+}
+
+std::string TelnetDecoder::TakeReplies() {
+  std::string out;
+  out.swap(replies_);
+  return out;
+}
 
 void TelnetDecoder::SetTransferMode(bool on) {
   transferMode_ = on;
@@ -28,17 +41,34 @@ void TelnetDecoder::Decode(std::string_view wire, std::string& out) {
       case State::kIac:
         state_ = State::kData;
         if (byte == kTelnetIac) break;  // an escaped 0xFF is data
-        if (byte == kSb) state_ = State::kSub;
-        if (byte >= kWill && byte <= kDont) state_ = State::kOption;
+        if (byte == kSb) {
+          state_ = State::kSub;
+          sub_.clear();
+          subTooLong_ = false;
+        }
+        if (byte >= kWill && byte <= kDont) {
+          state_ = State::kOption;
+          verb_ = byte;
+        }
         continue;  // any other command (NOP, GA, AYT, ...) is dropped
       case State::kOption:
         state_ = State::kData;
+        options_.Command(verb_, byte, replies_);
         continue;
       case State::kSub:
-        if (byte == kTelnetIac) state_ = State::kSubIac;
+        if (byte == kTelnetIac) {
+          state_ = State::kSubIac;
+        } else {
+          KeepSubnegotiationByte(c);
+        }
         continue;
       case State::kSubIac:
-        state_ = byte == kSe ? State::kData : State::kSub;
+        state_ = State::kSub;
+        if (byte == kTelnetIac) KeepSubnegotiationByte(c);
+        if (byte == kSe) {
+          state_ = State::kData;
+          if (!subTooLong_) options_.Subnegotiation(sub_, replies_);
+        }
         continue;
     }
     if (!transferMode_) {

@@ -1,6 +1,8 @@
 #pragma once
 // The caller on a telnet socket: a DOOR32.SYS board's inherited socket or a connection the
-// door made back to the board. Telnet commands are taken out of the input; 0xFF is escaped.
+// door made back to a board that speaks telnet. Telnet commands are taken out of the input
+// and negotiations answered; 0xFF is escaped. The door asks for the caller's window size and
+// terminal type itself, so it learns them whoever negotiated the rest before it.
 #include <memory>
 #include <string>
 
@@ -29,16 +31,19 @@ class TelnetLine final : public LineBackend {
     decoder_.SetTransferMode(on);
     transferMode_ = on;
   }
+  void NoteTerminal(CallerTerminal& terminal) override;
   void Close() override;
 
  private:
   void Pump();
+  void Decode(std::string& out);
+  void SendRaw(std::string_view wire);
   bool HungUp();
 
   int fd_;
   bool ownsSocket_;
   std::unique_ptr<HangupSignal> hangup_;
-  TelnetDecoder decoder_;
+  TelnetDecoder decoder_{true};
   std::string wire_;
   std::string arrived_;
   bool lost_ = false;

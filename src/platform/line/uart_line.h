@@ -26,6 +26,7 @@ class UartLine final : public LineBackend {
   bool Send(std::string_view bytes) override;
   bool CarrierPresent() override;
   int ReadDescriptor() const override { return fd_; }
+  bool IsTerminalDevice() const override { return true; }
   bool Inherited() const override { return inherited_; }
   void Close() override;
 

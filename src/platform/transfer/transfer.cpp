@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/transfer/creation_order.h"
@@ -32,6 +33,15 @@ class TransferModeScope {
   LineBackend& line_;
 };
 
+// The receiver's own file-size limit lies well past the upload limit, so a file over the
+// limit is seen growing past it by the relay's checks (made at least every quarter of the
+// limit) and reported as too large; a receiver stopped by its own limit only says it failed,
+// and lrzsz removes what it wrote.
+int64_t ReceiverFileLimit(int64_t uploadLimit) {
+  constexpr int64_t kLeastHeadroom = 64 * 1024;
+  return uploadLimit + std::max(uploadLimit / 2, kLeastHeadroom);
+}
+
 TransferOutcome OutcomeOfChoice(ReceivedFileChoice choice) {
   switch (choice) {
     case ReceivedFileChoice::kChosen:
@@ -59,6 +69,7 @@ TransferOutcome OutcomeOfRelay(RelayEnd end) {
     case RelayEnd::kTooManyFiles:
       return TransferOutcome::kTooManyFiles;
     case RelayEnd::kSenderSilent:
+      return TransferOutcome::kSenderSilent;
     case RelayEnd::kReceiverEnded:
       break;
   }
@@ -92,7 +103,8 @@ TransferResult ReceiveUpload(SerialKit& line, Clock& clock, const TransferReques
   RelayEnd end;
   int status = -1;
   {
-    ReceiverProcess receiver(ReceiverLaunch{call->argv, result.directory.Path(), request.sizeLimit,
+    ReceiverProcess receiver(ReceiverLaunch{call->argv, result.directory.Path(),
+                                            ReceiverFileLimit(request.sizeLimit),
                                             call->discardMessages});
     if (!receiver.Running()) {
       result.outcome = TransferOutcome::kNotStarted;
@@ -111,6 +123,7 @@ TransferResult ReceiveUpload(SerialKit& line, Clock& clock, const TransferReques
   }
   if (end != RelayEnd::kReceiverEnded || !ExitedCleanly(status)) {
     result.outcome = OutcomeOfRelay(end);
+
     result.directory.Remove();
     return result;
   }

@@ -32,7 +32,8 @@ enum class TransferOutcome {
   kReceived,         // receivedFile is the file, inside the private directory
   kRefused,          // the command text is not one the door writes; nothing ran
   kNotStarted,       // no private directory or no receiver (lrzsz missing)
-  kFailed,           // the receiver reported a failed transfer, or the sender fell silent
+  kFailed,           // the receiver reported a failed transfer
+  kSenderSilent,     // nothing came from the caller's sender for senderSilenceSeconds
   kCancelled,        // the caller typed Ctrl-X five times
   kTimedOut,         // the caller's time ran out during the transfer
   kCarrierLost,      // the caller hung up; the caller of ReceiveUpload ends the call
