@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/system/door_error.h"
 #include "platform/system/dos_path.h"
+#include "platform/system/file_error.h"
 #include "platform/system/file_reading.h"
 #include "platform/system/text_file.h"
 
@@ -29,7 +29,7 @@ GalleryLock::GalleryLock(const std::filesystem::path& dir, Mode mode) : mode_(mo
     if (errno == EINTR) continue;
     int err = errno;
     ::close(fd_);
-    ThrowErrno(err, kLocGalleryLock);
+    ThrowFileError(err, kLocGalleryLock, path);
   }
 }
 
@@ -61,7 +61,7 @@ void AppendAndFlush(const std::filesystem::path& path, std::string_view bytes, i
   auto fail = [&](int err) {
     if (::ftruncate(fd, before.st_size) == 0) ::fsync(fd);
     ::close(fd);
-    ThrowErrno(err, location);
+    ThrowFileError(err, location, path);
   };
   if (int err = WriteFully(fd, bytes); err != 0) fail(err);
   if (::fsync(fd) != 0) fail(errno);

@@ -14,11 +14,13 @@ std::vector<std::string> ListingLines(const GallerySnapshot& snapshot) {
     char head[64];
     std::snprintf(head, sizeof head, "%2d  ", slot.slot);
     std::string line = head + SysopTextPadded(slot.record.name, 15);
-    std::snprintf(head, sizeof head, "  %5d votes  ",
-                  RoundToInt16(NumericValue(slot.record.votes)));
+    int votes = RoundToInt16(NumericValue(slot.record.votes));
+    // The singular keeps the plural's width, so the columns stay in line.
+    std::snprintf(head, sizeof head, "  %5d %-5s  ", votes, votes == 1 ? "vote" : "votes");
     line += head;
     if (slot.pictureSize) {
-      std::snprintf(head, sizeof head, "%7ju bytes", *slot.pictureSize);
+      std::snprintf(head, sizeof head, "%7ju %s", *slot.pictureSize,
+                    *slot.pictureSize == 1 ? "byte" : "bytes");
       line += head;
     } else {
       line += "missing";
@@ -29,8 +31,7 @@ std::vector<std::string> ListingLines(const GallerySnapshot& snapshot) {
     if (slot.slot > kGallerySlots) line += "  (past slot 80: the door does not show it)";
     lines.push_back(line);
   }
-  lines.push_back(std::to_string(snapshot.voters) +
-                  (snapshot.voters == 1 ? " voter" : " voters"));
+  lines.push_back(Counted(static_cast<long long>(snapshot.voters), "voter", "voters"));
   return lines;
 }
 
