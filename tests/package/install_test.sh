@@ -33,8 +33,9 @@ in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-
 
 version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
+names=$(tr ',' '\n' <<<"$depends" | awk '{print $1}')
 for needed in lrzsz libcrypt1 libansilove1 libc6 libstdc++6 passwd; do
-  grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
+  grep -qxF "$needed" <<<"$names" || fail "Depends lacks $needed: $depends"
 done
 
 # What apt would install on a machine with an empty package list: the package and every
@@ -66,9 +67,9 @@ listed=$(in_root dpkg -L muralmaker)
 in_root muralmaker-gallery --help | grep -q "^Usage: muralmaker-gallery" ||
   fail "muralmaker-gallery --help"
 for page in muralmaker muralmaker-gallery muralmaker-telnetd; do
-  file=/usr/share/man/man1/$page.1.gz
+  file=/usr/share/man/man1/$page.1
   [ -f "$root$file" ] || fail "no man page $file"
-  warnings=$(zcat "$root$file" | groff -man -Tutf8 -ww -z 2>&1)
+  warnings=$(groff -man -Tutf8 -ww -z "$root$file" 2>&1)
   [ -z "$warnings" ] || fail "$file: $warnings"
 done
 [ -f "$root/usr/share/doc/muralmaker/README.md" ] || fail "no README"
@@ -125,7 +126,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 grep -q '"Ann Lee" started' "$work/launcher.log" || fail "no call: $(cat "$work/launcher.log")"
-[ "$(stat -c %U "$root$gallery/mural.dat")" = muralmaker ] ||
+[ "$(in_root stat -c %U "$gallery/mural.dat")" = muralmaker ] ||
   fail "the door did not write its gallery as muralmaker"
 kill -TERM "$launcher"
 status=0
