@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Seconds from "scripts/run-local" in a fresh clone of this repository's HEAD to the door's
 # first screen (its intro text on the terminal), with ccache off: what a sysop trying the
-# door first waits. The Debian packages must already be installed.
+# door first waits. The Debian packages must already be installed. On a busy machine the
+# CPU seconds tell more than the wall clock.
 #   bench/measure_first_screen.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,5 +30,10 @@ while b"MURALMAKER" not in door_output() and len(door_output()) < 2000:
 shown = time.monotonic() - start
 os.kill(pid, signal.SIGTERM)
 os.waitpid(pid, 0)
-print(f"door built after {built:.1f} s; first screen after {shown:.1f} s")
+used = os.times()
+cpu = used.children_user + used.children_system
+load = os.getloadavg()[0]
+print(f"door built after {built:.1f} s; first screen after {shown:.1f} s; "
+      f"{cpu:.0f} s of CPU ({cpu / os.cpu_count():.0f} s on {os.cpu_count()} idle cores); "
+      f"load average {load:.1f}")
 PY

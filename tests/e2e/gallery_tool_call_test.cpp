@@ -206,6 +206,24 @@ TEST_F(GalleryToolCallTest, AtATerminalTheToolAsksBeforeItRemovesOrSetsAPassword
   ASSERT_EQ(Tool({"remove", "2"}).out, "slot 2 (Art 3) removed; later slots moved down one\n");
 }
 
+// An upload killed before its record: check says what is wrong and how to fix it, and the
+// repair says what it did.
+TEST_F(GalleryToolCallTest, CheckSaysHowToFixAndTheRepairWhatItDid) {
+  WriteAll(gallery() / "4", PictureText("Stray"));
+  ToolResult check = Tool({"check"});
+  EXPECT_EQ(check.code, 1);
+  EXPECT_EQ(check.out,
+            "problem: picture 4 has no record\n"
+            "  fix: muralmaker-gallery check --repair does it\n");
+  EXPECT_EQ(check.err, "muralmaker-gallery: check: 1 problem found\n");
+  ToolResult repair = Tool({"check", "--repair"});
+  EXPECT_EQ(repair.code, 0);
+  EXPECT_EQ(repair.out,
+            "repaired: picture 4 has no record: removed picture 4\n"
+            "the gallery is valid\n");
+  EXPECT_FALSE(std::filesystem::exists(gallery() / "4"));
+}
+
 TEST_F(GalleryToolCallTest, EveryProgramTellsItsVersionAlone) {
   for (std::string program : {"muralmaker", "muralmaker-gallery", "muralmaker-telnetd"}) {
     DoorProcessOptions options;

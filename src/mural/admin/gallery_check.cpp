@@ -110,7 +110,7 @@ class Checker {
       std::string label = "slot " + std::to_string(slot) + " (" + SysopText(records[i].name) + ")";
       if (slot > kGallerySlots) {
         Problem(label + " is past the 80 slots the door shows",
-                "muralmaker-gallery remove N of a slot you can spare moves it down one");
+                "each muralmaker-gallery remove N of a slot you can spare moves it down one");
       }
       if (!PictureExists(dir_, slot)) {
         Problem(label + " has no picture file",
