@@ -13,6 +13,10 @@
 #include "mural/door_settings.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::cout << "muralmaker-gallery " MURAL_VERSION "\n";
+    return 0;
+  }
   mm::SystemClock clock;
   mm::ProcessEnvironment env;
   mm::SerialKit line;
@@ -23,6 +27,12 @@ int main(int argc, char** argv) {
 
   mm::ToolContext context{door, std::cout, std::cerr,
                           [] { return mm::ReadSysopPassword(STDIN_FILENO, STDERR_FILENO); }};
+  if (::isatty(STDIN_FILENO)) {
+    context.askAtTerminal = [](std::string_view prompt, bool echo) {
+      std::cout.flush();
+      return mm::AskAtTerminal(STDIN_FILENO, STDERR_FILENO, prompt, echo);
+    };
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   auto commands = mm::GalleryCommands();
   commands.push_back(mm::ExportCommand());

@@ -27,7 +27,8 @@ constexpr const char* kUsage =
     "\n"
     "Usage: muralmaker CONFIG-FILE [/FD] [/N] [%IRQ%] [LOCAL]\n"
     "       muralmaker LOCAL              run at the console without a caller\n"
-    "       muralmaker --help | --version this text\n"
+    "       muralmaker --help             this text\n"
+    "       muralmaker --version          the version\n"
     "\n"
     "  CONFIG-FILE  the door's configuration file\n"
     "  /FD          the caller's line is the board's connection on standard input/output\n"
@@ -140,8 +141,12 @@ RunResult RunTheDoor(const std::string& tail, bool local) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "--version")) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::puts("muralmaker " MURAL_VERSION);
     return 0;
   }
   std::string tail;

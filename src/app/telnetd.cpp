@@ -8,6 +8,10 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::puts("muralmaker-telnetd " MURAL_VERSION);
+    return 0;
+  }
   std::string error;
   auto options = mm::ParseLauncherOptions(args, error);
   if (!options) {

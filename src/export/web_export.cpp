@@ -8,6 +8,7 @@
 #include "mural/admin/gallery_journal.h"
 #include "mural/admin/gallery_snapshot.h"
 #include "mural/admin/picture_file.h"
+#include "mural/admin/sysop_text.h"
 #include "mural/admin/tool_failure.h"
 #include "mural/number_text.h"
 #include "platform/system/door_error.h"
@@ -136,17 +137,20 @@ ToolCommand ExportCommand() {
           "2000 rows is cut there. Made to run from cron.\n",
           1, 1, [](ToolContext& context, const std::vector<std::string>& args) {
             ExportFigures figures = ExportGallery(context.door.directory, args[0]);
-            context.out << "exported " << figures.slots << " slots to " << args[0] << ": "
-                        << figures.rendered << " pictures drawn, " << figures.unchanged
-                        << " unchanged, " << figures.missing << " missing";
+            context.out << "exported " << Counted(figures.slots, "slot", "slots") << " to "
+                        << args[0] << ": " << Counted(figures.rendered, "picture", "pictures")
+                        << " drawn, " << figures.unchanged << " unchanged, " << figures.missing
+                        << " missing";
             if (figures.undrawnBefore > 0) {
               context.out << ", " << figures.undrawnBefore
                           << " not tried again (could not be drawn before)";
             }
             context.out << "\n";
             if (figures.failed > 0) {
-              throw ToolFailure(std::to_string(figures.failed) +
-                                " pictures could not be drawn and are listed without an image");
+              throw ToolFailure(Counted(figures.failed, "picture", "pictures") +
+                                (figures.failed == 1 ? " could not be drawn and is listed"
+                                                     : " could not be drawn and are listed") +
+                                " without an image");
             }
             return 0;
           }};

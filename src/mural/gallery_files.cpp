@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/system/door_error.h"
 #include "platform/system/dos_path.h"
+#include "platform/system/file_error.h"
 #include "platform/system/file_reading.h"
 #include "platform/system/text_file.h"
 
@@ -38,9 +38,9 @@ GalleryLock::GalleryLock(const std::filesystem::path& dir, Mode mode,
   struct flock lock {};
   lock.l_type = mode == kShared ? F_RDLCK : F_WRLCK;
   lock.l_whence = SEEK_SET;
-  auto fail = [this](int err) {
+  auto fail = [this, &path](int err) {
     ::close(fd_);
-    ThrowErrno(err, kLocGalleryLock);
+    ThrowFileError(err, kLocGalleryLock, path);
   };
   if (!whileWaiting) {
     while (::fcntl(fd_, F_SETLKW, &lock) != 0) {
@@ -92,7 +92,7 @@ void AppendAndFlush(const std::filesystem::path& path, std::string_view bytes, i
   auto fail = [&](int err) {
     if (::ftruncate(fd, before.st_size) == 0) ::fsync(fd);
     ::close(fd);
-    ThrowErrno(err, location);
+    ThrowFileError(err, location, path);
   };
   if (int err = WriteFully(fd, bytes); err != 0) fail(err);
   if (::fsync(fd) != 0) fail(errno);

@@ -153,7 +153,7 @@ TEST_F(GalleryExportTest, PageAndPicturesThenOnlyTheChangedPictureAgain) {
   ToolResult second = RunGalleryTool(gallery(), {"export", web().string()});
   ASSERT_EQ(second.code, 0) << second.err;
   EXPECT_EQ(second.out, "exported 7 slots to " + web().string() +
-                            ": 1 pictures drawn, 5 unchanged, 1 missing\n");
+                            ": 1 picture drawn, 5 unchanged, 1 missing\n");
   auto again = ImageSources(ReadAll(web() / "index.html"));
   ASSERT_EQ(again.size(), 6u);
   for (std::size_t i = 0; i < again.size(); ++i) {
@@ -192,7 +192,7 @@ TEST_F(GalleryExportTest, APictureTheRendererRefusesCostsOnlyItsImage) {
   WriteAll(gallery() / "3", "\x1a");
   ToolResult exported = RunGalleryTool(gallery(), {"export", web().string()});
   EXPECT_EQ(exported.code, 1);
-  EXPECT_EQ(exported.err, "muralmaker-gallery: export: 1 pictures could not be drawn and are "
+  EXPECT_EQ(exported.err, "muralmaker-gallery: export: 1 picture could not be drawn and is "
                           "listed without an image\n");
   std::string page = ReadAll(web() / "index.html");
   EXPECT_EQ(ImageSources(page).size(), 5u);

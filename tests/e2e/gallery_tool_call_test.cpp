@@ -48,7 +48,7 @@ TEST_F(GalleryToolCallTest, TheDoorShowsWhatTheToolMade) {
   ToolResult list = Tool({"list"});
   ASSERT_EQ(list.code, 0) << list.err;
   EXPECT_EQ(list.out,
-            " 1  Art 1                1 votes       25 bytes\n"
+            " 1  Art 1                1 vote        25 bytes\n"
             " 2  Art 3                3 votes       25 bytes\n"
             " 3  Tool Pick            0 votes     4729 bytes  \"ansilove\" by burps\n"
             "2 voters\n");
@@ -114,6 +114,8 @@ TEST_F(GalleryToolCallTest, PasswordTypedAtATerminalIsNotEchoedAndTheModesComeBa
                GalleryToolBinary());
   ASSERT_TRUE(tool.Expect("Password: "));
   tool.Send("Hidden77\r");
+  ASSERT_TRUE(tool.Expect("Password again: "));
+  tool.Send("Hidden77\r");
   ASSERT_TRUE(tool.Expect("slot 2 has its new password"));
   EXPECT_EQ(tool.WaitExit(), 0);
   EXPECT_EQ(tool.Output().find("Hidden77"), std::string::npos) << tool.Output();
@@ -140,6 +142,109 @@ TEST_F(GalleryToolCallTest, HelpAndFailuresAreOneLineAndExitOne) {
   EXPECT_EQ(noPassword.code, 1);
   EXPECT_EQ(noPassword.err,
             "muralmaker-gallery: password: the password must be 1 to 12 characters\n");
+  EXPECT_EQ(Snapshot(gallery()), before);
+}
+
+// The sysop at a terminal is asked before a slot goes, and told which one went; two
+// passwords that differ change nothing.
+TEST_F(GalleryToolCallTest, AtATerminalTheToolAsksBeforeItRemovesOrSetsAPassword) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> dialogue;  // what it asks, what is typed
+    int code;
+    std::string last;  // its last words
+  };
+  const std::string question =
+      "Remove slot 2 (Art 2), its picture and its 2 votes? Later slots move down one. [y/N] ";
+  const Case cases[] = {
+      {{"remove", "2"}, {{question, "n\r"}}, 1,
+       "muralmaker-gallery: remove: not confirmed; nothing removed"},
+      {{"password", "2"}, {{"Password: ", "Secret7\r"}, {"Password again: ", "Secret8\r"}}, 1,
+       "muralmaker-gallery: password: the two passwords differ; nothing changed"},
+      {{"remove", "2"}, {{question, "y\r"}}, 0,
+       "slot 2 (Art 2) removed; later slots moved down one"},
+  };
+  ASSERT_EQ(Tool({"list"}).code, 0);  // the lock file is made once
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last);
+    auto before = Snapshot(gallery());
+    std::vector<std::string> args{"--dir", gallery().string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    PtyDoor tool(gallery(), args, true, GalleryToolBinary());
+    for (const auto& [asked, typed] : c.dialogue) {
+      ASSERT_TRUE(tool.Expect(asked)) << tool.Output();
+      tool.Send(typed);
+    }
+    ASSERT_TRUE(tool.Expect(c.last)) << tool.Output();
+    EXPECT_EQ(tool.WaitExit(), c.code);
+    ExpectSameModes(tool.Modes(), tool.ModesBefore());
+    EXPECT_EQ(tool.Output().find("Secret"), std::string::npos);
+    if (c.code != 0) {
+      EXPECT_EQ(Snapshot(gallery()), before);
+    }
+  }
+  EXPECT_EQ(RecordNames(gallery()), (std::vector<std::string>{"Art 1", "Art 3"}));
+  EXPECT_EQ(MisalignedPictures(gallery()), "");
+  // From a script nothing is asked.
+  ASSERT_EQ(Tool({"remove", "2"}).out, "slot 2 (Art 3) removed; later slots moved down one\n");
+}
+
+// An upload killed before its record: check says what is wrong and how to fix it, and the
+// repair says what it did.
+TEST_F(GalleryToolCallTest, CheckSaysHowToFixAndTheRepairWhatItDid) {
+  WriteAll(gallery() / "4", PictureText("Stray"));
+  ToolResult check = Tool({"check"});
+  EXPECT_EQ(check.code, 1);
+  EXPECT_EQ(check.out,
+            "problem: picture 4 has no record\n"
+            "  fix: muralmaker-gallery check --repair does it\n");
+  EXPECT_EQ(check.err, "muralmaker-gallery: check: 1 problem found\n");
+  ToolResult repair = Tool({"check", "--repair"});
+  EXPECT_EQ(repair.code, 0);
+  EXPECT_EQ(repair.out,
+            "repaired: picture 4 has no record: removed picture 4\n"
+            "the gallery is valid\n");
+  EXPECT_FALSE(std::filesystem::exists(gallery() / "4"));
+}
+
+TEST_F(GalleryToolCallTest, EveryProgramTellsItsVersionAlone) {
+  for (std::string program : {"muralmaker", "muralmaker-gallery", "muralmaker-telnetd"}) {
+    DoorProcessOptions options;
+    options.program = std::string(BinaryDir()) + "/" + program;
+    options.args = {"--version"};
+    options.cwd = dir_.path();
+    DoorProcess run(options);
+    run.HangUp();
+    EXPECT_EQ(run.WaitExit(), 0) << program;
+    EXPECT_EQ(run.Output(), program + " " + ProjectVersion() + "\n");
+  }
+}
+
+// A node's files owned by another user: the tool names the file, the reason and the owner.
+TEST_F(GalleryToolCallTest, APermissionErrorNamesTheFileTheReasonAndTheOwner) {
+  ASSERT_EQ(Tool({"list"}).code, 0);  // the lock file is made, as the gallery's owner
+  auto before = Snapshot(gallery());
+  auto lock = gallery() / "mural.lck";
+  DoorProcessOptions options = GalleryToolOptions(gallery(), {"remove", "1"});
+  bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    // Root may open anything: the tool runs as nobody, as a node of another user would.
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    options.args.insert(options.args.begin(),
+                        {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+    options.program = "/usr/bin/setpriv";
+  } else {
+    std::filesystem::permissions(lock, std::filesystem::perms::owner_read,
+                                 std::filesystem::perm_options::replace);
+  }
+  DoorProcess tool(options);
+  tool.HangUp();
+  EXPECT_EQ(tool.WaitExit(), 1);
+  std::string expected =
+      "muralmaker-gallery: remove: " + lock.string() + ": Permission denied (error 70)";
+  if (asRoot) expected += "; " + lock.string() + " belongs to root: run the tool as that user";
+  EXPECT_EQ(tool.StderrText(), expected + "\n");
   EXPECT_EQ(Snapshot(gallery()), before);
 }
 

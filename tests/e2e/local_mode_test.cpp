@@ -85,13 +85,17 @@ TEST(LocalMode, TheShellTakesTheTerminalsForegroundAndGivesItBack) {
   ExpectSameModes(terminal.Modes(), terminal.ModesBefore());
 }
 
-TEST(CommandLine, HelpAndVersionPrintTheUsageAndStartNoCall) {
+TEST(CommandLine, HelpPrintsTheUsageVersionTheVersionAndNeitherStartsACall) {
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
     TempDir dir;
     DoorProcess door({.args = {option}, .cwd = dir.path()});
     EXPECT_EQ(door.WaitExit(), 0);
-    EXPECT_NE(door.Output().find("Usage: muralmaker CONFIG-FILE"), std::string::npos);
+    if (std::string(option) == "--help") {
+      EXPECT_NE(door.Output().find("Usage: muralmaker CONFIG-FILE"), std::string::npos);
+    } else {
+      EXPECT_EQ(door.Output(), "muralmaker " + std::string(ProjectVersion()) + "\n");
+    }
     EXPECT_EQ(door.Output().find("\x1b["), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));  // no gallery file made, no log
   }

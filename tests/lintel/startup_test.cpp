@@ -10,6 +10,8 @@
 #include "lintel/command_line.h"
 #include "lintel/door_config.h"
 #include "lintel/door_sys_fixture.h"
+#include "dropfile/drop_files.h"
+#include "support/build_paths.h"
 #include "platform/system/door_error.h"
 #include "support/test_door.h"
 
@@ -116,6 +118,27 @@ INSTANTIATE_TEST_SUITE_P(Lines, DropPathTokens,
                                                         {{"PCBNODE", "3"}, {"WCNODEID", "w"}},
                                                         "\\BBS\\N3\\wDORINFO1.DEF"}),
                          test::CaseName());
+
+// The example configurations shipped for sysops: one per drop-file kind, each read as the
+// door reads it, its drop-file path naming that kind (GTUSER.BBS with its two more lines).
+TEST(ExampleConfigurations, OnePerDropFileKindAndEachReadsAsTheDoorReadsIt) {
+  MapEnvironment env;
+  env.Set("PCBNODE", "1");
+  std::map<int, std::string> kinds;
+  auto folder = std::filesystem::path(test::SourceDir()) / "packaging" / "examples";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".cfg") continue;
+    auto lines = ReadDoorConfigLines(entry.path().string(), folder);
+    int kind = DropFileKindForPath(FormDropFilePath(lines[0], env));
+    EXPECT_NE(kind, kDropNone) << entry.path();
+    EXPECT_EQ(kinds.count(kind), 0u) << entry.path() << " and " << kinds[kind];
+    kinds[kind] = entry.path().filename().string();
+    EXPECT_EQ(lines.size(), kind == kDropGtUser ? 6u : 4u) << entry.path();
+    EXPECT_EQ(lines[1], "My Board BBS");
+  }
+  EXPECT_EQ(kinds.size(), 10u);
+  EXPECT_EQ(kinds.count(kDropNone), 0u);
+}
 
 TEST(DoorStartup, LocalRunSetsTheLocalValuesAndOpensNoPort) {
   TestDoor t(ClockReading{2026, 12, 10, 20, 19, 2});

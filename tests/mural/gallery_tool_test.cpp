@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "mural/admin/gallery_journal.h"
+#include "mural/admin/slot_removal.h"
 #include "mural/gallery_items.h"
 #include "mural/password.h"
 #include "support/gallery_builder.h"
@@ -20,6 +22,10 @@ using test::GallerySpec;
 using test::MisalignedPictures;
 using test::RecordNames;
 using test::SlotName;
+
+std::vector<GalleryRecord> ReadRecordsOf(const std::filesystem::path& dir) {
+  return ParseGalleryRecords(test::ReadAll(dir / "mural.dat"));
+}
 
 struct ToolRun {
   int code;
@@ -61,7 +67,7 @@ TEST_P(GalleryToolTest, ListShowsEverySlotThenTheVoters) {
   for (int slot = 1; slot <= Records(); ++slot) {
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_THAT(line, HasSubstr(SlotName(slot)));
-    EXPECT_THAT(line, HasSubstr(std::to_string(slot) + " votes"));
+    EXPECT_THAT(line, HasSubstr(slot == 1 ? " 1 vote " : std::to_string(slot) + " votes"));
     EXPECT_EQ(line.find("missing") != std::string::npos, GetParam().missingPictures.count(slot) > 0)
         << line;
     EXPECT_EQ(line.find("past slot 80") != std::string::npos, slot > 80) << line;
@@ -150,8 +156,11 @@ TEST_P(GalleryToolTest, CheckReportsMissingPicturesAndSlotsPast80) {
   bool clean = GetParam().missingPictures.empty() && Records() <= 80;
   EXPECT_EQ(run.code, clean ? 0 : 1) << run.out;
   for (int slot : GetParam().missingPictures) {
-    EXPECT_THAT(run.out, HasSubstr("slot " + std::to_string(slot) + " (" + SlotName(slot) +
-                                   ") has no picture file"));
+    std::string number = std::to_string(slot);
+    EXPECT_THAT(run.out, HasSubstr("problem: slot " + number + " (" + SlotName(slot) +
+                                   ") has no picture file\n  fix: put the picture back as file " +
+                                   number + " (from a backup), or muralmaker-gallery remove " +
+                                   number + "\n"));
   }
   EXPECT_EQ(run.out.find("past the 80 slots") != std::string::npos, Records() > 80);
   if (clean) {
@@ -244,10 +253,14 @@ TEST(GalleryToolCommandsTest, CheckRepairsWorkFilesAndALostGalleryFile) {
   std::ostringstream out, err;
   ToolContext context{t.door, out, err, [] { return std::string(); }};
   EXPECT_EQ(RunGalleryTool({"check", "--repair"}, context, GalleryCommands()), 1);
-  EXPECT_THAT(out.str(), HasSubstr("repaired: mural.dat is missing and Muralbak.dat holds"));
-  EXPECT_THAT(out.str(), HasSubstr("repaired: voters.dat.tmp123.45 is a work file"));
-  EXPECT_THAT(out.str(), HasSubstr("repaired: picture 4 has no record"));
-  EXPECT_THAT(out.str(), HasSubstr("problem: picture 90 has no record"));
+  EXPECT_THAT(out.str(), HasSubstr("repaired: mural.dat is missing and Muralbak.dat holds the "
+                                   "gallery: renamed Muralbak.dat to mural.dat\n"));
+  EXPECT_THAT(out.str(), HasSubstr("repaired: voters.dat.tmp123.45 is a work file left by an "
+                                   "interrupted change: removed voters.dat.tmp123.45\n"));
+  EXPECT_THAT(out.str(), HasSubstr("repaired: picture 4 has no record: removed picture 4\n"));
+  EXPECT_THAT(out.str(), HasSubstr("problem: picture 90 has no record\n  fix: move the file 90 "
+                                   "out of the folder"));
+  EXPECT_EQ(err.str(), "muralmaker-gallery: check: 1 problem found\n");
   EXPECT_EQ(RecordNames(t.dir.path()).size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(t.dir / "voters.dat.tmp123.45"));
   EXPECT_FALSE(std::filesystem::exists(t.dir / "4"));
@@ -264,6 +277,165 @@ TEST(GalleryToolCommandsTest, CheckNamesLinesThatAreNotOneRecord) {
   EXPECT_EQ(RunGalleryTool({"check"}, context, GalleryCommands()), 1);
   EXPECT_THAT(out.str(), HasSubstr("mural.dat line 2 is not one record"));
   EXPECT_THAT(err.str(), HasSubstr("problem"));
+}
+
+// A removal killed after its journal was written: check names it and how to finish it;
+// --repair finishes it and says which pictures it moved.
+TEST(GalleryToolCommandsTest, RepairSaysWhichPicturesItMoved) {
+  test::TestDoor t;
+  BuildGallery(t.dir.path(), GallerySpec{"", 4, {}});
+  std::string before = test::ReadAll(t.dir / "mural.dat");
+  auto records = ParseGalleryRecords(before);
+  std::string without;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i != 1) without += FormatRecord(records[i]);
+  }
+  test::WriteAll(t.dir / std::string(kPreparedGalleryName), without);
+  WriteJournal(t.dir.path(), JournalEntry{"remove", "stage", 2, 4, ContentHash(before)});
+
+  std::ostringstream out, err;
+  ToolContext context{t.door, out, err, [] { return std::string(); }};
+  EXPECT_EQ(RunGalleryTool({"check"}, context, GalleryCommands()), 1);
+  EXPECT_EQ(out.str(),
+            "problem: a removal or vote reset was cut short (mural.jnl)\n"
+            "  fix: muralmaker-gallery check --repair does it\n");
+  std::ostringstream repairedOut, repairedErr;
+  ToolContext repairing{t.door, repairedOut, repairedErr, [] { return std::string(); }};
+  EXPECT_EQ(RunGalleryTool({"check", "--repair"}, repairing, GalleryCommands()), 0);
+  EXPECT_EQ(repairedOut.str(),
+            "repaired: a removal or vote reset was cut short (mural.jnl): finished removing "
+            "slot 2 and moved pictures 3 to 4 down one\n"
+            "the gallery is valid\n");
+  EXPECT_EQ(RecordNames(t.dir.path()), (std::vector<std::string>{"Art 1", "Art 3", "Art 4"}));
+  EXPECT_EQ(MisalignedPictures(t.dir.path()), "");
+}
+
+// Counts read as words do.
+TEST(GalleryToolCommandsTest, CountsSayOneOrMany) {
+  struct Case {
+    int records, voters;
+    std::vector<std::string> args;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {1, 1, {"list"}, " 1  Art 1                1 vote        25 bytes\n1 voter\n", ""},
+      {2, 0, {"list"},
+       " 1  Art 1                1 vote        25 bytes\n"
+       " 2  Art 2                2 votes       25 bytes\n0 voters\n",
+       ""},
+      {2, 2, {"check"}, "", "muralmaker-gallery: check: 1 problem found\n"},
+      {3, 2, {"check"}, "", "muralmaker-gallery: check: 2 problems found\n"},
+  };
+  for (const auto& c : cases) {
+    test::TestDoor t;
+    BuildGallery(t.dir.path(), GallerySpec{"", c.records, {}, c.voters});
+    // One or two pictures gone, for check to find.
+    if (c.args[0] == "check") {
+      for (int slot = 2; slot <= c.records; ++slot) {
+        std::filesystem::remove(t.dir / std::to_string(slot));
+      }
+    }
+    std::ostringstream out, err;
+    ToolContext context{t.door, out, err, [] { return std::string(); }};
+    RunGalleryTool(c.args, context, GalleryCommands());
+    if (!c.out.empty()) {
+      EXPECT_EQ(out.str(), c.out);
+    }
+    EXPECT_EQ(err.str(), c.err);
+  }
+}
+
+// The sysop at a terminal: a removal is confirmed first (the slot named, as it is when
+// asked), a new password typed twice.
+TEST(GalleryToolCommandsTest, AtATerminalRemovalIsConfirmedAndPasswordsTypedTwice) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> answers;
+    std::vector<std::string> prompts;  // each with its echo: "+" shown, "-" hidden
+    int code;
+    std::string said;  // on standard output when done, else standard error
+    std::vector<std::string> namesAfter;
+  };
+  const std::string askTwo =
+      "+Remove slot 2 (Art 2), its picture and its 2 votes? Later slots move down one. [y/N] ";
+  const std::vector<std::string> all{"Art 1", "Art 2", "Art 3"};
+  const Case cases[] = {
+      {{"remove", "2"}, {"y"}, {askTwo}, 0,
+       "slot 2 (Art 2) removed; later slots moved down one\n", {"Art 1", "Art 3"}},
+      {{"remove", "1"},
+       {"yes"},
+       {"+Remove slot 1 (Art 1), its picture and its 1 vote? Later slots move down one. [y/N] "},
+       0,
+       "slot 1 (Art 1) removed; later slots moved down one\n",
+       {"Art 2", "Art 3"}},
+      {{"remove", "2"}, {"n"}, {askTwo}, 1,
+       "muralmaker-gallery: remove: not confirmed; nothing removed\n", all},
+      {{"remove", "2"}, {""}, {askTwo}, 1,
+       "muralmaker-gallery: remove: not confirmed; nothing removed\n", all},
+      {{"remove", "--yes", "2"}, {}, {}, 0,
+       "slot 2 (Art 2) removed; later slots moved down one\n", {"Art 1", "Art 3"}},
+      {{"remove", "9"}, {}, {}, 1,
+       "muralmaker-gallery: remove: no slot 9 (the gallery has 3 records)\n", all},
+      {{"password", "2"}, {"Secret7", "Secret7"}, {"-Password: ", "-Password again: "}, 0,
+       "slot 2 has its new password\n", all},
+      {{"password", "2"}, {"Secret7", "Secret8"}, {"-Password: ", "-Password again: "}, 1,
+       "muralmaker-gallery: password: the two passwords differ; nothing changed\n", all},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " answered " +
+                 (c.answers.empty() ? "nothing" : c.answers[0]));
+    test::TestDoor t;
+    BuildGallery(t.dir.path(), GallerySpec{"", 3, {}});
+    auto before = FolderContents(t.dir.path());
+    std::ostringstream out, err;
+    std::vector<std::string> prompts;
+    std::size_t next = 0;
+    ToolContext context{t.door, out, err, [] { return std::string("from a script"); },
+                        [&](std::string_view prompt, bool echo) {
+                          prompts.push_back((echo ? "+" : "-") + std::string(prompt));
+                          return next < c.answers.size() ? c.answers[next++] : std::string();
+                        }};
+    EXPECT_EQ(RunGalleryTool(c.args, context, GalleryCommands()), c.code);
+    EXPECT_EQ(prompts, c.prompts);
+    EXPECT_EQ(c.code == 0 ? out.str() : err.str(), c.said);
+    EXPECT_EQ(RecordNames(t.dir.path()), c.namesAfter);
+    if (c.code != 0) {
+      EXPECT_EQ(FolderContents(t.dir.path()), before);
+    }
+    if (c.args[0] == "password" && c.code == 0) {
+      EXPECT_TRUE(PasswordMatches(ReadRecordsOf(t.dir.path())[1].password, "Secret7"));
+    }
+  }
+}
+
+// Another node's change while the sysop reads the question moves the slots: the slot is
+// looked at again under the lock, and a different picture is never removed.
+TEST(GalleryToolCommandsTest, RemovalAnsweredAfterTheSlotsMovedRemovesNothing) {
+  test::TestDoor t;
+  BuildGallery(t.dir.path(), GallerySpec{"", 3, {}});
+  std::ostringstream out, err;
+  ToolContext context{t.door, out, err, [] { return std::string(); },
+                      [&](std::string_view, bool) {
+                        GalleryLock lock(t.dir.path(), GalleryLock::kExclusive);
+                        RemoveSlot(t.dir.path(), 1, lock);
+                        return std::string("y");
+                      }};
+  EXPECT_EQ(RunGalleryTool({"remove", "2"}, context, GalleryCommands()), 1);
+  EXPECT_EQ(err.str(), "muralmaker-gallery: remove: slot 2 (Art 2) changed meanwhile; nothing "
+                       "removed\n");
+  EXPECT_EQ(RecordNames(t.dir.path()), (std::vector<std::string>{"Art 2", "Art 3"}));
+}
+
+// A file the tool cannot use is named, with the system's reason.
+TEST(GalleryToolCommandsTest, AFileErrorNamesTheFileAndTheReason) {
+  test::TestDoor t;
+  BuildGallery(t.dir.path(), GallerySpec{"", 2, {}});
+  std::filesystem::create_directory(t.dir / "mural.lck");
+  std::ostringstream out, err;
+  ToolContext context{t.door, out, err, [] { return std::string(); }};
+  EXPECT_EQ(RunGalleryTool({"list"}, context, GalleryCommands()), 1);
+  EXPECT_EQ(err.str(), "muralmaker-gallery: list: " + (t.dir / "mural.lck").string() +
+                           ": Is a directory (error 75)\n");
 }
 
 }  // namespace

@@ -73,13 +73,15 @@ TEST(GalleryToolKillTest, KilledRemovalIsFinishedOrNeverBegun) {
     (after == before ? untouched : completed)++;
     EXPECT_EQ(test::MisalignedPictures(gallery.path()), "");
     test::ToolResult check = test::RunGalleryTool(gallery.path(), {"check"});
-    // Slots 7 and 40 were built without pictures; those records are reported, nothing else.
+    // Slots 7 and 40 were built without pictures; those records are reported (each with its
+    // fix), nothing else.
     for (std::string line; const char c : check.out) {
       if (c != '\n') {
         line += c;
         continue;
       }
       EXPECT_TRUE(line.find("has no picture file") != std::string::npos ||
+                  line.starts_with("  fix: put the picture back as file ") ||
                   line == "the gallery is valid")
           << line;
       line.clear();

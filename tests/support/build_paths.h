@@ -7,5 +7,6 @@ namespace mm::test {
 const char* SourceDir();      // the source tree
 const char* DoorBinary();     // the door's executable
 const char* BinaryDir();      // the build folder with the other programs
+const char* ProjectVersion(); // the version the programs tell
 
 }  // namespace mm::test

@@ -40,6 +40,7 @@ inline constexpr const char* kLauncherHelp =
     "  --max-per-address N    calls at once from one peer address (default 4)\n"
     "  --name-timeout SECONDS a caller who types no name by then is let go (default 60)\n"
     "  --help                 this text\n"
+    "  --version              the version\n"
     "\n"
     "A caller over a limit is told \"all lines are busy\" and let go. Standard error gets one\n"
     "line when a call starts (time, node, peer address, name) and one when it ends (its\n"

@@ -8,9 +8,14 @@
 
 namespace mm {
 
+struct Finding {
+  std::string what;  // what is wrong
+  std::string fix;   // how the sysop puts it right
+};
+
 struct CheckReport {
-  std::vector<std::string> problems;  // what is wrong and stays so
-  std::vector<std::string> repaired;  // what was wrong and has been put right
+  std::vector<Finding> problems;      // what is wrong and stays so
+  std::vector<std::string> repaired;  // what was wrong, and what was done about it
 };
 
 // Records without a picture, pictures without a record, lines of the gallery file that are

@@ -8,9 +8,11 @@
 #include "mural/admin/slot_password.h"
 #include "mural/admin/slot_removal.h"
 #include "mural/admin/sysop_logs.h"
+#include "mural/admin/sysop_text.h"
 #include "mural/admin/tool_failure.h"
 #include "mural/admin/vote_reset.h"
 #include "mural/gallery.h"
+#include "mural/number_text.h"
 #include "mural/password.h"
 
 namespace mm {
@@ -27,11 +29,57 @@ int List(ToolContext& context, const std::vector<std::string>&) {
   return 0;
 }
 
+GalleryRecord RecordOfSlot(const ToolContext& context, int slot) {
+  GalleryLock lock(Dir(context), GalleryLock::kShared);
+  auto records = ReadAllRecords(Dir(context));
+  if (static_cast<std::size_t>(slot) > records.size()) throw NoSuchSlot(slot, records.size());
+  return records[static_cast<std::size_t>(slot) - 1];
+}
+
+bool SameRecord(const GalleryRecord& a, const GalleryRecord& b) {
+  return a.name == b.name && a.password == b.password;
+}
+
+std::string SlotLabel(int slot, const GalleryRecord& record) {
+  return "slot " + std::to_string(slot) + " (" + SysopText(record.name) + ")";
+}
+
+// The sysop at a terminal says yes to what is about to go; the lock is not held meanwhile.
+void ConfirmRemoval(ToolContext& context, int slot, const GalleryRecord& record) {
+  int votes = RoundToInt16(NumericValue(record.votes));
+  std::string answer = context.askAtTerminal(
+      "Remove " + SlotLabel(slot, record) + ", its picture and its " +
+          Counted(votes, "vote", "votes") + "? Later slots move down one. [y/N] ",
+      true);
+  if (answer != "y" && answer != "Y" && answer != "yes" && answer != "YES") {
+    throw ToolFailure("not confirmed; nothing removed");
+  }
+}
+
 int Remove(ToolContext& context, const std::vector<std::string>& args) {
-  int slot = SlotArgument(args[0]);
+  std::vector<std::string> slotArgs;
+  bool yes = false;
+  for (const auto& arg : args) {
+    if (arg == "--yes") {
+      yes = true;
+    } else {
+      slotArgs.push_back(arg);
+    }
+  }
+  if (slotArgs.size() != 1) throw ToolFailure("give one slot number (and --yes to not be asked)");
+  int slot = SlotArgument(slotArgs[0]);
+  bool asked = context.askAtTerminal && !yes;
+  GalleryRecord shown = RecordOfSlot(context, slot);
+  if (asked) ConfirmRemoval(context, slot, shown);
   GalleryLock lock(Dir(context), GalleryLock::kExclusive);
+  // Another node or tool may have moved the slots while the sysop read the question.
+  auto records = ReadAllRecords(Dir(context));
+  if (static_cast<std::size_t>(slot) > records.size() ||
+      !SameRecord(records[static_cast<std::size_t>(slot) - 1], shown)) {
+    throw ToolFailure(SlotLabel(slot, shown) + " changed meanwhile; nothing removed");
+  }
   RemoveSlot(Dir(context), slot, lock);
-  context.out << "slot " << slot << " removed; later slots moved down one\n";
+  context.out << SlotLabel(slot, shown) << " removed; later slots moved down one\n";
   return 0;
 }
 
@@ -42,10 +90,24 @@ int ResetAllVotes(ToolContext& context, const std::vector<std::string>&) {
   return 0;
 }
 
+// What the sysop typed: at a terminal twice, since an unseen typo would lock the owner out.
+std::string TypedPassword(ToolContext& context) {
+  if (!context.askAtTerminal) return context.readPassword();
+  std::string typed = context.askAtTerminal("Password: ", false);
+  std::string again = context.askAtTerminal("Password again: ", false);
+  bool same = typed == again;
+  std::fill(again.begin(), again.end(), '\0');
+  if (!same) {
+    std::fill(typed.begin(), typed.end(), '\0');
+    throw ToolFailure("the two passwords differ; nothing changed");
+  }
+  return typed;
+}
+
 // The password is asked for only once the rest is known to be right, and hashed before the
 // lock is taken, so the gallery is never held while the sysop types.
 std::string AskHashedPassword(ToolContext& context) {
-  std::string typed = context.readPassword();
+  std::string typed = TypedPassword(context);
   std::string text = NewPasswordText(typed);
   std::fill(typed.begin(), typed.end(), '\0');
   std::string hashed = HashPassword(text);
@@ -91,7 +153,7 @@ int Log(ToolContext& context, const std::vector<std::string>&) {
 int Backup(ToolContext& context, const std::vector<std::string>& args) {
   GalleryLock lock(Dir(context), GalleryLock::kShared);
   int copied = BackUpGallery(Dir(context), args[0], lock);
-  context.out << copied << " files copied to " << args[0] << "\n";
+  context.out << Counted(copied, "file", "files") << " copied to " << args[0] << "\n";
   return 0;
 }
 
@@ -101,10 +163,12 @@ int Check(ToolContext& context, const std::vector<std::string>& args) {
   GalleryLock lock(Dir(context), repair ? GalleryLock::kExclusive : GalleryLock::kShared);
   CheckReport report = CheckGallery(Dir(context), repair, lock);
   for (const auto& line : report.repaired) context.out << "repaired: " << line << "\n";
-  for (const auto& line : report.problems) context.out << "problem: " << line << "\n";
+  for (const auto& finding : report.problems) {
+    context.out << "problem: " << finding.what << "\n  fix: " << finding.fix << "\n";
+  }
   if (!report.problems.empty()) {
-    throw ToolFailure(std::to_string(report.problems.size()) + " problem" +
-                      (report.problems.size() == 1 ? "" : "s") + " found");
+    throw ToolFailure(
+        Counted(static_cast<long long>(report.problems.size()), "problem", "problems") + " found");
   }
   context.out << "the gallery is valid\n";
   return 0;
@@ -118,17 +182,19 @@ std::vector<ToolCommand> GalleryCommands() {
        "One line per slot: number, menu name, votes, picture size (or \"missing\") and the\n"
        "picture's SAUCE title and author; then the number of voters.\n",
        0, 0, List},
-      {"remove", "N", "remove slot N; later slots move down one",
+      {"remove", "N [--yes]", "remove slot N; later slots move down one",
        "Removes slot N: its record and picture go, every later slot moves down one with its\n"
        "picture renamed to match. Other slots keep their votes; the voters list stays.\n"
-       "Safe to interrupt: an unfinished removal is completed by the next door or tool.\n",
-       1, 1, Remove},
+       "At a terminal it names the slot and asks first; --yes does not ask (nor does a\n"
+       "script's standard input). Safe to interrupt: an unfinished removal is completed by\n"
+       "the next door or tool.\n",
+       1, 2, Remove},
       {"reset-votes", "", "every count to 0 and the voters list emptied",
-       "Starts a new vote: every slot's count becomes 0 and the voters list is emptied.\n", 0,
-       0, ResetAllVotes},
+       "Starts a new vote: every slot's count becomes 0 and the voters list is emptied.\n", 0, 0,
+       ResetAllVotes},
       {"password", "N", "set slot N's password",
-       "Sets slot N's password (1 to 12 characters), read from the terminal without echo, or\n"
-       "from the first line of standard input when that is not a terminal. It is stored\n"
+       "Sets slot N's password (1 to 12 characters), typed twice at the terminal without\n"
+       "echo, or the first line of standard input when that is not a terminal. It is stored\n"
        "hashed, as the door stores passwords.\n",
        1, 1, Password},
       {"add", "FILE NAME", "add a picture of your own as the next slot",

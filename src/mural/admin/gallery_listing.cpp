@@ -12,11 +12,13 @@ std::string ListingLine(const SlotSnapshot& slot) {
   char head[64];
   std::snprintf(head, sizeof head, "%2d  ", slot.slot);
   std::string line = head + SysopTextPadded(slot.record.name, 15);
-  std::snprintf(head, sizeof head, "  %5d votes  ",
-                RoundToInt16(NumericValue(slot.record.votes)));
+  int votes = RoundToInt16(NumericValue(slot.record.votes));
+  // The singular keeps the plural's width, so the columns stay in line.
+  std::snprintf(head, sizeof head, "  %5d %-5s  ", votes, votes == 1 ? "vote" : "votes");
   line += head;
   if (slot.pictureSize) {
-    std::snprintf(head, sizeof head, "%7ju bytes", *slot.pictureSize);
+    std::snprintf(head, sizeof head, "%7ju %s", *slot.pictureSize,
+                  *slot.pictureSize == 1 ? "byte" : "bytes");
     line += head;
   } else {
     line += "missing";
@@ -29,7 +31,7 @@ std::string ListingLine(const SlotSnapshot& slot) {
 }
 
 std::string VotersLine(std::size_t voters) {
-  return std::to_string(voters) + (voters == 1 ? " voter" : " voters");
+  return Counted(static_cast<long long>(voters), "voter", "voters");
 }
 
 }  // namespace mm

@@ -1,12 +1,18 @@
 #include "mural/admin/gallery_tool.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "display/error_report.h"
 #include "mural/admin/tool_failure.h"
 #include "mural/gallery_files.h"
 #include "mural/gallery_recovery.h"
-#include "platform/system/door_error.h"
+#include "platform/system/file_error.h"
 
 namespace mm {
 namespace {
@@ -17,7 +23,8 @@ void ShowToolHelp(std::ostream& out, const std::vector<ToolCommand>& commands) {
   out << "Usage: " << kProgram << " [--dir DIR] COMMAND [ARGS]\n"
       << "Looks after a MURALMAKER gallery while calls are on: every command takes the\n"
       << "gallery lock the door takes and changes files only the way the door does.\n\n"
-      << "  --dir DIR   the gallery folder (default: the current directory)\n\n"
+      << "  --dir DIR   the gallery folder (default: the current directory)\n"
+      << "  --version   the version\n\n"
       << "Commands:\n";
   for (const auto& command : commands) {
     std::string head = std::string(command.name) + " " + std::string(command.usage);
@@ -37,6 +44,32 @@ void ShowCommandHelp(std::ostream& out, const ToolCommand& command) {
 
 std::string DoorErrorText(const DoorError& error) {
   return ErrorText(error.number) + " (error " + std::to_string(error.number) + ")";
+}
+
+std::string UserName(uid_t uid) {
+  struct passwd* entry = ::getpwuid(uid);
+  return entry != nullptr ? entry->pw_name : "uid " + std::to_string(uid);
+}
+
+// Whose file (or folder) it is, when the tool is not run as that user: the usual cause of a
+// refusal on a gallery that the board's nodes write.
+std::string OwnerHint(const std::filesystem::path& file) {
+  struct stat info {};
+  std::filesystem::path owned = file;
+  if (::lstat(file.c_str(), &info) != 0) {
+    owned = file.parent_path();
+    if (::stat(owned.c_str(), &info) != 0) return {};
+  }
+  if (info.st_uid == ::geteuid()) return {};
+  return "; " + owned.string() + " belongs to " + UserName(info.st_uid) +
+         ": run the tool as that user";
+}
+
+std::string FileErrorText(const FileError& error) {
+  std::string text = error.file.string() + ": " + std::strerror(error.systemError) + " (error " +
+                     std::to_string(error.number) + ")";
+  if (error.systemError == EACCES || error.systemError == EPERM) text += OwnerHint(error.file);
+  return text;
 }
 
 }  // namespace
@@ -105,6 +138,8 @@ int RunGalleryTool(const std::vector<std::string>& args, ToolContext& context,
     return command->run(context, commandArgs);
   } catch (const ToolFailure& failure) {
     context.err << prefix << failure.what() << "\n";
+  } catch (const FileError& error) {
+    context.err << prefix << FileErrorText(error) << "\n";
   } catch (const DoorError& error) {
     context.err << prefix << DoorErrorText(error) << "\n";
   }

@@ -15,7 +15,11 @@ struct ToolContext {
   Door& door;  // its directory is the gallery folder
   std::ostream& out;
   std::ostream& err;
+  // A password from a script: the first line of standard input.
   std::function<std::string()> readPassword;
+  // Set when the sysop sits at a terminal: shows `prompt` and returns the line typed, echoed
+  // or not. Then a removal is confirmed first and a new password is typed twice.
+  std::function<std::string(std::string_view prompt, bool echo)> askAtTerminal = {};
 };
 
 struct ToolCommand {

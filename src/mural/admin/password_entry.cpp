@@ -39,8 +39,12 @@ std::string ReadLine(int fd) {
 
 std::string ReadSysopPassword(int fd, int promptFd) {
   if (!::isatty(fd)) return ReadLine(fd);
-  if (::tcgetattr(fd, &gSavedModes) != 0) {
-    WriteFully(promptFd, "Password: ");
+  return AskAtTerminal(fd, promptFd, "Password: ", false);
+}
+
+std::string AskAtTerminal(int fd, int promptFd, std::string_view prompt, bool echo) {
+  if (echo || ::tcgetattr(fd, &gSavedModes) != 0) {
+    WriteFully(promptFd, prompt);
     return ReadLine(fd);
   }
   gTerminalFd = fd;
@@ -54,7 +58,7 @@ std::string ReadSysopPassword(int fd, int promptFd) {
   quiet.c_lflag |= ECHONL;
   // Echo goes off before the prompt shows, so nothing typed after it is echoed or lost.
   ::tcsetattr(fd, TCSAFLUSH, &quiet);
-  WriteFully(promptFd, "Password: ");
+  WriteFully(promptFd, prompt);
   std::string line = ReadLine(fd);
   ::tcsetattr(fd, TCSANOW, &gSavedModes);
   gTerminalFd = -1;

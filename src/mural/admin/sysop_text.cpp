@@ -27,6 +27,10 @@ std::string SysopTextPadded(std::string_view cp437, std::size_t width) {
 
 namespace mm {
 
+std::string Counted(long long count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 std::optional<std::string> Cp437FromSysopText(std::string_view utf8) {
   std::string text;
   for (std::size_t i = 0; i < utf8.size();) {

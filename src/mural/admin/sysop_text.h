@@ -15,6 +15,9 @@ std::string SysopTextPadded(std::string_view cp437, std::size_t width);
 
 namespace mm {
 
+// "1 vote", "3 votes": a count with its noun in the right number.
+std::string Counted(long long count, std::string_view one, std::string_view many);
+
 // What the sysop typed (UTF-8) as the door stores caller text (CP437); nullopt when some
 // character has no CP437 form or the bytes are not UTF-8.
 std::optional<std::string> Cp437FromSysopText(std::string_view utf8);

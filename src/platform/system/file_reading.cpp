@@ -6,13 +6,13 @@
 
 #include <cerrno>
 
-#include "platform/system/door_error.h"
+#include "platform/system/file_error.h"
 
 namespace mm {
 
 int OpenRegular(const std::filesystem::path& path, int flags, int16_t location) {
   int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowErrno(errno, location);
+  if (fd < 0) ThrowFileError(errno, location, path);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <random>
 
-#include "platform/system/door_error.h"
+#include "platform/system/file_error.h"
 #include "platform/system/file_reading.h"
 
 namespace mm {
@@ -64,19 +64,19 @@ void WriteThrough(int fd, const std::filesystem::path& workFile, const std::file
   auto fail = [&](int err) {
     ::close(fd);
     ::unlink(workFile.c_str());
-    ThrowErrno(err, location);
+    ThrowFileError(err, location, path);
   };
   if (int err = WriteFully(fd, bytes); err != 0) fail(err);
   if (::fsync(fd) != 0) fail(errno);
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(workFile.c_str());
-    ThrowErrno(err, location);
+    ThrowFileError(err, location, path);
   }
   if (::rename(workFile.c_str(), path.c_str()) != 0) {
     int err = errno;
     ::unlink(workFile.c_str());
-    ThrowErrno(err, location);
+    ThrowFileError(err, location, path);
   }
   // The rename itself must survive a crash too.
   int dirFd = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
@@ -100,7 +100,7 @@ void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, 
   std::filesystem::path temp = target;
   temp += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(random() % 100000);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowErrno(errno, location);
+  if (fd < 0) ThrowFileError(errno, location, target);
   if (existed) {
     // The new file is the old one's: its mode, and its owner and group where the door may
     // (a door that may not give a file away may still keep its group).
@@ -112,7 +112,7 @@ void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, 
       int err = errno;
       ::close(fd);
       ::unlink(temp.c_str());
-      ThrowErrno(err, location);
+      ThrowFileError(err, location, target);
     }
   }
   WriteThrough(fd, temp, target, bytes, location);
@@ -122,9 +122,11 @@ void ReplaceFileVia(const std::filesystem::path& workFile, const std::filesystem
                     std::string_view bytes, int16_t location) {
   // Whatever sits at the work file's name (a leftover, or a link planted there) is removed,
   // never written through.
-  if (::unlink(workFile.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, location);
+  if (::unlink(workFile.c_str()) != 0 && errno != ENOENT) {
+    ThrowFileError(errno, location, workFile);
+  }
   int fd = ::open(workFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowErrno(errno, location);
+  if (fd < 0) ThrowFileError(errno, location, workFile);
   WriteThrough(fd, workFile, path, bytes, location);
 }
 
