@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kAttempts = 2;
 constexpr int64_t kAnswerWaitMillis = 2000;
+constexpr int kBytesPerLook = 256;
 constexpr std::string_view kPositionRequest = "\x1b[6n";
 // At the start of a line, "c cedilla" in UTF-8: a UTF-8 terminal draws one cell, a code page
 // 437 terminal two. The column in the position report tells them apart.
@@ -33,16 +34,42 @@ struct ProbeAnswer {
   std::optional<int> column;
 };
 
-// One attempt. Reads until a whole report is in or the wait ends.
+// What a caller sent in answer, kept small however much comes: only the bytes from the
+// last escape on, as far as a report can reach, and whether any '[' came at all.
+class AnswerBytes {
+ public:
+  // Takes one byte; true when it completes a cursor position report.
+  bool Take(char c) {
+    if (c == '[') sawBracket_ = true;
+    if (c == '\x1b') kept_.clear();
+    if (kept_.size() < kLongestReport) kept_ += c;
+    return c == 'R' && HoldsCursorReport(kept_);
+  }
+  bool SawBracket() const { return sawBracket_; }
+  std::optional<int> Column() const { return ReportedColumn(kept_); }
+
+ private:
+  // ESC [ row ; column R with room for long numbers.
+  static constexpr std::size_t kLongestReport = 32;
+  std::string kept_;
+  bool sawBracket_ = false;
+};
+
+// One attempt. Reads until a whole report is in or the wait ends; a caller who never stops
+// sending is looked at against the clock every few hundred bytes.
 ProbeAnswer AskOnce(Door& door, bool testCells) {
   door.line.PurgeInput();
   if (testCells) door.line.SendString(kCellTest);
   door.line.SendString(kPositionRequest);
   const int64_t deadline = door.clock.MonotonicMillis() + kAnswerWaitMillis;
-  std::string received;
+  AnswerBytes answer;
+  bool reported = false;
   for (;;) {
-    while (door.line.CharWaiting() != 0) received += static_cast<char>(door.line.ReadChar());
-    if (HoldsCursorReport(received)) break;
+    for (int taken = 0; !reported && taken < kBytesPerLook && door.line.CharWaiting() != 0;
+         ++taken) {
+      reported = answer.Take(static_cast<char>(door.line.ReadChar()));
+    }
+    if (reported) break;
     // A closed line polls readable at once; waiting on it would spin.
     if (door.line.CarrierDropped() != 0) break;
     const int64_t left = deadline - door.clock.MonotonicMillis();
@@ -50,7 +77,7 @@ ProbeAnswer AskOnce(Door& door, bool testCells) {
     const std::array<int, 1> fds{door.line.WaitDescriptor()};
     door.clock.WaitReadable(fds, static_cast<int>(left));
   }
-  return {received.find('[') != std::string::npos, ReportedColumn(received)};
+  return {answer.SawBracket(), answer.Column()};
 }
 
 }  // namespace

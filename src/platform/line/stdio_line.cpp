@@ -59,7 +59,7 @@ bool SameTerminal(int a, int b) {
 }  // namespace
 
 StdioLine::StdioLine(int inFd, int outFd, std::unique_ptr<HangupSignal> hangup)
-    : inFd_(inFd), outFd_(outFd), hangup_(std::move(hangup)) {
+    : inFd_(inFd), outFd_(outFd), writer_(outFd), hangup_(std::move(hangup)) {
   MakeRaw(inFd_);
   if (!savedIn_ || !SameTerminal(inFd_, outFd_)) MakeRaw(outFd_);
 }
@@ -96,7 +96,7 @@ bool StdioLine::Receive(std::string& out) {
 
 bool StdioLine::Send(std::string_view bytes) {
   if (HungUp()) return false;
-  if (!WriteAll(outFd_, bytes, [this] { return HungUp(); }, kCallerStallMillis,
+  if (!writer_.WriteAll(bytes, [this] { return HungUp(); }, kCallerStallMillis,
                 [this] { return SendWatchGivesUp(); })) {
     lost_ = true;
   }

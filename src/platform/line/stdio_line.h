@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/system/fd_io.h"
 #include "platform/system/hangup_signal.h"
 #include "platform/line/line_backend.h"
 
@@ -39,6 +40,7 @@ class StdioLine final : public LineBackend {
 
   int inFd_;
   int outFd_;
+  LineWriter writer_;
   std::unique_ptr<HangupSignal> hangup_;
   std::optional<SavedMode> savedIn_, savedOut_;
   std::string arrived_;
