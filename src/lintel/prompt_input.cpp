@@ -26,6 +26,12 @@ std::string ReadCallerKey(Door& door) {
   return key;
 }
 
+// Bytes the key reader left for the next look (it looks at a few hundred at a time) may
+// already be out of the kernel, where the wait would not see them.
+bool CallerBytesWaiting(Door& door) {
+  return door.state.LocalMode == 0 && door.line.CharWaiting() != 0;
+}
+
 int32_t SecondsSince(int32_t start, int32_t now) {
   int32_t elapsed = now - start;
   return elapsed < 0 ? elapsed + kSecondsPerDay : elapsed;
@@ -97,7 +103,7 @@ void PromptInput(Door& door, int maxLength, int32_t timeoutSeconds, int echoFore
       s.InputResult = "-1";
       return;
     }
-    if (!keyArrived) WaitForKeys(door, pacer);
+    if (!keyArrived && !CallerBytesWaiting(door)) WaitForKeys(door, pacer);
   }
   editor.Finish();
 }

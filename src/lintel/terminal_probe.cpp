@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kAttempts = 2;
 constexpr int64_t kAnswerWaitMillis = 2000;
+constexpr int kBytesPerLook = 256;
 constexpr std::string_view kPositionRequest = "\x1b[6n";
 // At the start of a line, "c cedilla" in UTF-8: a UTF-8 terminal draws one cell, a code page
 // 437 terminal two. The column in the position report tells them apart.
@@ -44,13 +45,38 @@ struct ProbeAnswer {
   int64_t millis = 0;  // how long the answer took
 };
 
-// Reads until a whole position report is in or `waitMillis` have passed.
-std::string ReadAnswer(Door& door, int64_t waitMillis) {
+// What a caller sent in answer, kept small however much comes: the last few hundred bytes
+// (room for a device-attributes answer and a position report), and whether any '[' came.
+class AnswerBytes {
+ public:
+  // Takes one byte; true when it completes a cursor position report.
+  bool Take(char c) {
+    if (c == '[') sawBracket_ = true;
+    if (kept_.size() == kMostKept) kept_.erase(0, kMostKept / 2);
+    kept_ += c;
+    return c == 'R' && HoldsCursorReport(kept_);
+  }
+  bool SawBracket() const { return sawBracket_; }
+  const std::string& Kept() const { return kept_; }
+
+ private:
+  static constexpr std::size_t kMostKept = 256;
+  std::string kept_;
+  bool sawBracket_ = false;
+};
+
+// Reads until a whole position report is in or `waitMillis` have passed; a caller who never
+// stops sending is looked at against the clock every few hundred bytes.
+AnswerBytes ReadAnswer(Door& door, int64_t waitMillis) {
   const int64_t deadline = door.clock.MonotonicMillis() + waitMillis;
-  std::string received;
+  AnswerBytes answer;
+  bool reported = false;
   for (;;) {
-    while (door.line.CharWaiting() != 0) received += static_cast<char>(door.line.ReadChar());
-    if (HoldsCursorReport(received)) break;
+    for (int taken = 0; !reported && taken < kBytesPerLook && door.line.CharWaiting() != 0;
+         ++taken) {
+      reported = answer.Take(static_cast<char>(door.line.ReadChar()));
+    }
+    if (reported) break;
     // A closed line polls readable at once; waiting on it would spin.
     if (door.line.CarrierDropped() != 0) break;
     const int64_t left = deadline - door.clock.MonotonicMillis();
@@ -58,7 +84,7 @@ std::string ReadAnswer(Door& door, int64_t waitMillis) {
     const std::array<int, 1> fds{door.line.WaitDescriptor()};
     door.clock.WaitReadable(fds, static_cast<int>(left));
   }
-  return received;
+  return answer;
 }
 
 // One attempt.
@@ -67,8 +93,8 @@ ProbeAnswer AskOnce(Door& door, bool testCells) {
   if (testCells) door.line.SendString(kCellTest);
   door.line.SendString(kPositionRequest);
   const int64_t start = door.clock.MonotonicMillis();
-  const std::string received = ReadAnswer(door, kAnswerWaitMillis);
-  return {received.find('[') != std::string::npos, ReportedPosition(received),
+  const AnswerBytes answer = ReadAnswer(door, kAnswerWaitMillis);
+  return {answer.SawBracket(), ReportedPosition(answer.Kept()),
           door.clock.MonotonicMillis() - start};
 }
 
@@ -95,7 +121,8 @@ void LearnTerminal(Door& door, const CursorPosition& probeRow, int64_t firstAnsw
   door.line.SendString(kToFarCorner);
   door.line.SendString(kPositionRequest);
   const std::string received =
-      ReadAnswer(door, std::min(kAnswerWaitMillis, kShortestSecondWait + 2 * firstAnswerMillis));
+      ReadAnswer(door, std::min(kAnswerWaitMillis, kShortestSecondWait + 2 * firstAnswerMillis))
+          .Kept();
   CallerTerminal& terminal = door.line.Terminal();
   terminal.attributes = AttributesAnswer(received);
   const auto corner = ReportedPosition(received);

@@ -222,6 +222,71 @@ TEST(PromptInput, TimeOutAnswersMinusOneWithoutALineEnd) {
   }
 }
 
+// A caller who sends without end: every read finds another 4 KiB of the same bytes.
+class FloodLine final : public LineBackend {
+ public:
+  explicit FloodLine(std::string pattern) : piece_(pattern) {
+    while (piece_.size() < 4096) piece_ += pattern;
+  }
+  bool Receive(std::string& out) override {
+    out += piece_;
+    return true;
+  }
+  bool Send(std::string_view) override { return true; }
+  bool CarrierPresent() override { return true; }
+  int ReadDescriptor() const override { return -1; }
+  bool Inherited() const override { return true; }
+  void Close() override {}
+
+ private:
+  std::string piece_;
+};
+
+// A clock that moves a millisecond at every look, as time passes while the door is busy.
+class BusyClock final : public Clock {
+ public:
+  explicit BusyClock(ClockReading start) : fake_(start) {}
+  ClockReading Now() override {
+    fake_.Advance(1);
+    return fake_.Now();
+  }
+  int64_t MonotonicMillis() override {
+    fake_.Advance(1);
+    return fake_.MonotonicMillis();
+  }
+  bool WaitReadable(std::span<const int> fds, int timeoutMillis) override {
+    return fake_.WaitReadable(fds, timeoutMillis);
+  }
+
+ private:
+  FakeClock fake_;
+};
+
+// Input that makes no key, however fast it comes, leaves the prompt looking at its clock:
+// the answer's time-out strikes in the middle of the flood.
+TEST(PromptInput, AFloodThatMakesNoKeyStillTimesOut) {
+  for (const std::string& flood : {std::string(1, '\0'), Esc("[A"), Esc("[99~"),
+                                  Esc("[1") + std::string(64, '\0')}) {
+    SCOPED_TRACE(testing::PrintToString(flood));
+    test::TempDir dir;
+    BusyClock clock(ClockReading{2026, 12, 10, 20, 19, 2});
+    MapEnvironment env;
+    SerialKit kit([&](int, bool) { return std::make_unique<FloodLine>(flood); });
+    LocalConsole console;
+    Door door(clock, env, kit, console, dir.path());
+    int16_t status = 0;
+    kit.PortOpen(1, status, 0, 0, 0, 3, 1);
+    DoorState& s = door.state;
+    s.TimeLeftNow = s.TimeLeftMinutes = 60;
+    s.DoorStartMinute = static_cast<int16_t>(MinuteOfDay(clock.Now()));
+    s.KeyboardTimeout = 240;
+
+    Ask(door, 10, 0, 1, 5);
+
+    EXPECT_EQ(s.InputResult, "-1");
+  }
+}
+
 TEST(PromptInput, SuppressedLineEndIsUsedOnce) {
   TestDoor t;
   MakeRemoteCall(t, "a\rb\r");

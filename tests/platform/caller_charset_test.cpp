@@ -51,7 +51,9 @@ TEST(CallerCharset, EveryHighByteSentComesBackWhenTyped) {
   CallerCharset charset;
   charset.Use(CallerCharsetKind::kUtf8);
   for (int byte = 128; byte < 256; ++byte) {
-    std::string typed = Encoded(CallerCharsetKind::kUtf8, std::string(1, static_cast<char>(byte)));
+    std::string encoded =
+        Encoded(CallerCharsetKind::kUtf8, std::string(1, static_cast<char>(byte)));
+    std::string_view typed = encoded;
     EXPECT_EQ(charset.TakeTyped(typed), byte);
     EXPECT_TRUE(typed.empty());
   }
@@ -76,7 +78,7 @@ TEST(CallerCharset, TypedUtf8BecomesCodePage437ACutCharacterWaitsForItsRest) {
     charset.Use(CallerCharsetKind::kUtf8);
     std::string got;
     for (const std::string& read : c.reads) {
-      std::string received = read;
+      std::string_view received = read;
       while (auto byte = charset.TakeTyped(received)) got += static_cast<char>(*byte);
       EXPECT_TRUE(received.empty());
     }

@@ -13,6 +13,7 @@
 
 #include "e2e/call_clock.h"
 #include "reliability/scripted_caller.h"
+#include "reliability/spinning_picture.h"
 #include "support/temp_dir.h"
 
 namespace mm::test {
@@ -23,20 +24,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 double SecondsSince(SteadyClock::time_point start) {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
-
-// A megabyte drawn over one spot: no page ends, so nothing pauses the output.
-std::string Animation() {
-  std::string animation;
-  for (int frame = 0; frame < 80000; ++frame) {
-    animation += "\x1b[1;1H\x1b[1;3" + std::to_string(frame % 8) + "mX";
-  }
-  return animation + "\r\n";
-}
-
-void WriteGallery(const fs::path& gallery, const std::string& picture) {
-  std::ofstream(gallery / "mural.dat", std::ios::binary) << "\"Spin\",\"spin\",\"1\"\r\n";
-  std::ofstream(gallery / "1", std::ios::binary) << picture;
 }
 
 std::vector<std::string> UploadFolders(const fs::path& gallery) {
@@ -54,7 +41,7 @@ std::vector<std::string> UploadFolders(const fs::path& gallery) {
 TEST(LineStress, CallersWhoStopReadingAreLetGo) {
   const int callers = LongMode() ? 16 : 3;
   TempDir gallery, nodes;
-  WriteGallery(gallery.path(), Animation());
+  WriteOnePictureGallery(gallery.path(), SpinningPicture());
   std::map<std::string, std::string> env = {
       {"MURAL_UPLOAD_LIMIT", std::to_string(2 << 20)}};
   env = TenTimesFaster(DoorProcessOptions{.env = env}).env;
@@ -97,7 +84,7 @@ TEST(LineStress, ABatchFarOverTheLimitIsStoppedAtTheLimit) {
   const std::size_t fileSize = LongMode() ? (1 << 20) : (64 << 10);
   const int64_t limit = LongMode() ? (1 << 20) : (256 << 10);
   TempDir gallery, nodes, outbox;
-  WriteGallery(gallery.path(), "SPIN\r\n");
+  WriteOnePictureGallery(gallery.path(), "SPIN\r\n");
   std::string before = ReadFileBytes(gallery / "mural.dat");
   std::vector<std::string> argv{"sz", "-q"};
   std::string bytes(fileSize, 'x');

@@ -45,6 +45,8 @@ class DoorProcess {
   // Runs a sender (sz, sb, sx) joined to the door's line; returns its exit status.
   int RunSender(const std::vector<std::string>& argv, int timeoutMillis = 60000);
   pid_t pid() const { return pid_; }
+  // The test's end of the door's standard input, for a caller that writes on its own.
+  int InputDescriptor() const { return toDoor_; }
   std::string StderrText() const;
 
  private:

@@ -45,7 +45,7 @@ void CallerCharset::Encode(std::string_view bytes, std::string& out) const {
   }
 }
 
-std::optional<uint8_t> CallerCharset::TakeTyped(std::string& received) {
+std::optional<uint8_t> CallerCharset::TakeTyped(std::string_view& received) {
   std::size_t used = 0;
   std::optional<uint8_t> typed;
   while (!typed && used < received.size()) {
@@ -66,7 +66,7 @@ std::optional<uint8_t> CallerCharset::TakeTyped(std::string& received) {
     if (auto cp = DecodeUtf8(carry_)) typed = Cp437FromUnicode(*cp);
     carry_.clear();
   }
-  received.erase(0, used);
+  received.remove_prefix(used);
   return typed;
 }
 

@@ -26,10 +26,10 @@ class CallerCharset {
 
   // Appends `bytes` as the caller's terminal is to receive them.
   void Encode(std::string_view bytes, std::string& out) const;
-  // Takes bytes from the front of `received` until one typed character is whole and returns
+  // Takes bytes off the front of `received` until one typed character is whole and returns
   // its code page 437 byte; characters the code page lacks are dropped. nullopt when
   // `received` runs out first: a character cut off between two reads waits for its rest.
-  std::optional<uint8_t> TakeTyped(std::string& received);
+  std::optional<uint8_t> TakeTyped(std::string_view& received);
   // Bytes of a cut-off character, handed back as they came (a transfer takes the line).
   std::string TakeCarry();
 

@@ -5,12 +5,22 @@
 #include "platform/pc_codes/key_decoder.h"
 
 namespace mm {
+namespace {
+
+// Bytes looked at per look for a key: input that makes no key (NULs, sequences that are
+// dropped) hands the caller's loop back its clock this often, however fast it comes.
+constexpr int kBytesPerLook = 256;
+
+}  // namespace
 
 std::string CallerKeys::Read(SerialKit& line, Clock& clock) {
+  int budget = kBytesPerLook;
   for (;;) {
-    if (bytes_.empty() && !Pull(line)) return "";
+    if (bytes_.empty() && !Pull(line, budget)) return "";
     DecodedKey key = DecodeFront(false);
-    if (key.kind == DecodedKey::Kind::kIncomplete) key = AwaitRest(line, clock);
+    if (key.kind == DecodedKey::Kind::kIncomplete) key = AwaitRest(line, clock, budget);
+    // A sequence still coming when the look is used up is finished at the next look.
+    if (key.kind == DecodedKey::Kind::kIncomplete) return "";
     bytes_.erase(0, key.consumed);
     std::string text = key.kind == DecodedKey::Kind::kKey ? ForAnswer(key.text) : "";
     if (key.kind != DecodedKey::Kind::kKey) afterCarriageReturn_ = false;
@@ -19,8 +29,9 @@ std::string CallerKeys::Read(SerialKit& line, Clock& clock) {
 }
 
 // One byte at a time, so what follows a key stays on the line for whoever reads next.
-bool CallerKeys::Pull(SerialKit& line) {
-  while (line.CharWaiting() != 0) {
+bool CallerKeys::Pull(SerialKit& line, int& budget) {
+  while (budget > 0 && line.CharWaiting() != 0) {
+    --budget;
     const int c = line.ReadChar();
     if (c != 0) {
       bytes_ += static_cast<char>(c);
@@ -43,14 +54,19 @@ DecodedKey CallerKeys::DecodeFront(bool noMoreComing) const {
   return DecodeKey(bytes_, noMoreComing);
 }
 
-DecodedKey CallerKeys::AwaitRest(SerialKit& line, Clock& clock) {
-  const int64_t start = clock.MonotonicMillis();
+DecodedKey CallerKeys::AwaitRest(SerialKit& line, Clock& clock, int& budget) {
+  // The wait starts once the line has nothing more: a sequence whose bytes are all there
+  // costs no look at the clock.
+  int64_t start = -1;
   for (;;) {
-    while (Pull(line)) {
+    while (Pull(line, budget)) {
       DecodedKey key = DecodeFront(false);
       if (key.kind != DecodedKey::Kind::kIncomplete) return key;
     }
-    const int64_t waited = clock.MonotonicMillis() - start;
+    if (budget == 0) return {DecodedKey::Kind::kIncomplete, {}, 0};
+    const int64_t now = clock.MonotonicMillis();
+    if (start < 0) start = now;
+    const int64_t waited = now - start;
     if (waited >= kEscapeWaitMillis || line.CarrierDropped() != 0) break;
     const std::array<int, 1> fds{line.WaitDescriptor()};
     clock.WaitReadable(fds, static_cast<int>(kEscapeWaitMillis - waited));

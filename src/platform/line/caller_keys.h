@@ -15,13 +15,17 @@ class CallerKeys {
  public:
   // The caller's next key: a character ("\b" for Backspace and Delete, "\r" for Enter,
   // "\x1b" for a lone Escape), or "" when none is there. The rest of a sequence is waited
-  // for at most kEscapeWaitMillis.
+  // for at most kEscapeWaitMillis. Looks at no more than a few hundred bytes, so "" may
+  // also mean that more is waiting.
   std::string Read(SerialKit& line, Clock& clock);
 
  private:
-  bool Pull(SerialKit& line);
+  // Takes the next byte that is not NUL into bytes_; false when none came within `budget`
+  // bytes, each of which it spends.
+  bool Pull(SerialKit& line, int& budget);
   DecodedKey DecodeFront(bool noMoreComing) const;
-  DecodedKey AwaitRest(SerialKit& line, Clock& clock);
+  // Pulls the rest of a sequence within `budget`; kIncomplete when the budget ran out first.
+  DecodedKey AwaitRest(SerialKit& line, Clock& clock, int& budget);
   std::string ForAnswer(const std::string& key);
 
   std::string bytes_;  // received, not yet a whole key

@@ -23,13 +23,19 @@ void SerialKit::PortOpen(int port, int16_t& status, int /*dataFormat*/, int /*pa
 void SerialKit::PortClose() {
   if (backend_) backend_->Close();
   backend_.reset();
-  pending_.clear();
+  ClearPending();
 }
 
 bool SerialKit::Fill() {
   if (!backend_) return true;
   if (lost_) return false;
-  if (pending_.size() >= kPendingLimit) return true;
+  if (Waiting() >= kPendingLimit) return true;
+  if (taken_ == pending_.size()) {
+    ClearPending();
+  } else if (taken_ >= kPendingLimit) {
+    pending_.erase(0, taken_);
+    taken_ = 0;
+  }
   if (!backend_->Receive(pending_)) lost_ = true;
   backend_->NoteTerminal(terminal_);
   return !lost_;
@@ -42,23 +48,23 @@ CallerTerminal& SerialKit::Terminal() {
 
 void SerialKit::PurgeInput() {
   for (int round = 0; round < kPurgeRounds; ++round) {
-    pending_.clear();
+    ClearPending();
     if (!Fill() || pending_.empty()) break;
   }
-  pending_.clear();
+  ClearPending();
   charset_.TakeCarry();
 }
 
 int SerialKit::CharWaiting() {
   if (!backend_) return 0;
   bool alive = Fill();
-  if (alive && pending_.empty()) {
+  if (alive && Waiting() == 0) {
     // Looking at the carrier may take in bytes that have just arrived; the door would
     // otherwise sleep on a descriptor that has already been drained.
     bool carrier = backend_->CarrierPresent();
     alive = Fill() && carrier;
   }
-  if (!pending_.empty()) return 1;
+  if (Waiting() != 0) return 1;
   if (!alive) {
     lost_ = true;
     RaiseCarrierLost();
@@ -68,8 +74,11 @@ int SerialKit::CharWaiting() {
 
 int SerialKit::ReadChar() {
   if (!backend_) return 0;
-  if (pending_.empty()) Fill();
-  return charset_.TakeTyped(pending_).value_or(0);
+  if (Waiting() == 0) Fill();
+  std::string_view rest = std::string_view(pending_).substr(taken_);
+  const std::optional<uint8_t> typed = charset_.TakeTyped(rest);
+  taken_ = pending_.size() - rest.size();
+  return typed.value_or(0);
 }
 
 void SerialKit::SendString(std::string_view bytes) {
@@ -98,8 +107,8 @@ int SerialKit::WaitDescriptor() const { return backend_ ? backend_->ReadDescript
 
 std::string SerialKit::TakePendingInput() {
   std::string out = charset_.TakeCarry();
-  out += pending_;
-  pending_.clear();
+  out += std::string_view(pending_).substr(taken_);
+  ClearPending();
   return out;
 }
 

@@ -67,10 +67,18 @@ class SerialKit {
  private:
   void RaiseCarrierLost();
   bool Fill();
+  std::size_t Waiting() const { return pending_.size() - taken_; }
+  void ClearPending() {
+    pending_.clear();
+    taken_ = 0;
+  }
 
   BackendFactory factory_;
   std::unique_ptr<LineBackend> backend_;
   std::string pending_;
+  // Bytes at the front of pending_ already read: a flood is read a byte at a time, and
+  // erasing each from the front would cost the whole buffer per byte.
+  std::size_t taken_ = 0;
   CallerCharset charset_;
   CallerTerminal terminal_;
   ClearHome clearHome_;

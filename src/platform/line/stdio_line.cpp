@@ -60,7 +60,11 @@ bool SameTerminal(int a, int b) {
 
 StdioLine::StdioLine(int inFd, int outFd, std::unique_ptr<HangupSignal> hangup,
                      bool ownsDescriptor)
-    : inFd_(inFd), outFd_(outFd), hangup_(std::move(hangup)), ownsDescriptor_(ownsDescriptor) {
+    : inFd_(inFd),
+      outFd_(outFd),
+      writer_(outFd),
+      hangup_(std::move(hangup)),
+      ownsDescriptor_(ownsDescriptor) {
   MakeRaw(inFd_);
   if (!savedIn_ || !SameTerminal(inFd_, outFd_)) MakeRaw(outFd_);
 }
@@ -97,7 +101,7 @@ bool StdioLine::Receive(std::string& out) {
 
 bool StdioLine::Send(std::string_view bytes) {
   if (HungUp()) return false;
-  if (!WriteAll(outFd_, bytes, [this] { return HungUp(); }, kCallerStallMillis,
+  if (!writer_.WriteAll(bytes, [this] { return HungUp(); }, kCallerStallMillis,
                 [this] { return SendWatchGivesUp(); })) {
     lost_ = true;
   }

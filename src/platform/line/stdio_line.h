@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/system/fd_io.h"
 #include "platform/system/hangup_signal.h"
 #include "platform/line/line_backend.h"
 
@@ -41,6 +42,7 @@ class StdioLine final : public LineBackend {
 
   int inFd_;
   int outFd_;
+  LineWriter writer_;
   std::unique_ptr<HangupSignal> hangup_;
   bool ownsDescriptor_;
   std::optional<SavedMode> savedIn_, savedOut_;

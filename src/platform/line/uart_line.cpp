@@ -14,7 +14,7 @@ constexpr std::size_t kArrivedLimit = 64 * 1024;
 }  // namespace
 
 UartLine::UartLine(int fd, bool inherited, std::unique_ptr<HangupSignal> hangup)
-    : fd_(fd), inherited_(inherited), hangup_(std::move(hangup)) {
+    : fd_(fd), writer_(fd), inherited_(inherited), hangup_(std::move(hangup)) {
   int lines = 0;
   modemLines_ = ioctl(fd_, TIOCMGET, &lines) == 0;
   if (tcgetattr(fd_, &saved_) != 0) return;
@@ -54,7 +54,7 @@ bool UartLine::Send(std::string_view bytes) {
     lost_ = true;
     return false;
   }
-  if (!WriteAll(fd_, bytes, [this] { return !CarrierDetect(); }, kCallerStallMillis,
+  if (!writer_.WriteAll(bytes, [this] { return !CarrierDetect(); }, kCallerStallMillis,
                 [this] { return SendWatchGivesUp(); })) {
     lost_ = true;
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/system/environment.h"
+#include "platform/system/fd_io.h"
 #include "platform/system/hangup_signal.h"
 #include "platform/line/line_backend.h"
 
@@ -35,6 +36,7 @@ class UartLine final : public LineBackend {
   bool CarrierDetect();
 
   int fd_;
+  LineWriter writer_;
   bool inherited_;
   std::unique_ptr<HangupSignal> hangup_;
   bool modemLines_ = false;

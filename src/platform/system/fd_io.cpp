@@ -13,11 +13,14 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <string>
 
 namespace mm {
 namespace {
 
-constexpr std::size_t kWriteChunk = 4096;  // one pipe buffer page, so a write never stalls
+constexpr std::size_t kPipeChunk = 4096;  // one pipe buffer page
+constexpr std::size_t kTerminalChunk = 64 * 1024;
+constexpr int kFullLineRestMillis = 10;
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kWatchMillis = 1000;
 
@@ -54,6 +57,37 @@ std::optional<ssize_t> ReadWithoutWaiting(int fd, std::size_t want, std::string&
     return std::nullopt;
   }
   if (n > 0) out.append(buffer.data(), static_cast<std::size_t>(n));
+  return n;
+}
+
+// A description of terminal `fd` of the door's own, opened non-blocking; -1 where the
+// system will not open it again (no /proc, a terminal held exclusive).
+int ReopenNonBlocking(int fd) {
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  int own = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (own < 0) return -1;
+  struct stat was {}, now{};
+  if (fstat(fd, &was) != 0 || fstat(own, &now) != 0 || was.st_rdev != now.st_rdev ||
+      !isatty(own)) {
+    close(own);
+    return -1;
+  }
+  return own;
+}
+
+// One write that cannot block to terminal `fd` whose description is shared with the board:
+// O_NONBLOCK is set for this call only and put back before anything else runs (the signal
+// handlers only raise flags), on every way out. A board that got its line back non-blocking
+// would see its own writes fail after the door.
+ssize_t WriteNowShared(int fd, std::string_view bytes) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return -1;
+  if ((flags & O_NONBLOCK) != 0) return write(fd, bytes.data(), bytes.size());
+  if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return -1;
+  const ssize_t n = write(fd, bytes.data(), bytes.size());
+  const int error = errno;
+  fcntl(fd, F_SETFL, flags);
+  errno = error;
   return n;
 }
 
@@ -102,13 +136,43 @@ bool ReadAvailable(int fd, std::string& out, std::size_t limit, bool oneRead) {
   return true;
 }
 
-bool WriteAll(int fd, std::string_view bytes, const std::function<bool()>& dropped,
-              int64_t stallMillis, const std::function<bool()>& stalled) {
-  bool socket = IsSocket(fd);
+LineWriter::LineWriter(int fd) : fd_(fd) {
+  if (IsSocket(fd)) {
+    kind_ = Kind::kSocket;
+  } else if (isatty(fd)) {
+    kind_ = Kind::kTerminal;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0) own_ = ReopenNonBlocking(fd);
+  } else {
+    kind_ = Kind::kOther;
+  }
+}
+
+LineWriter::~LineWriter() {
+  if (own_ >= 0) close(own_);
+}
+
+ssize_t LineWriter::WriteNow(std::string_view bytes) {
+  switch (kind_) {
+    case Kind::kSocket:
+      return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    case Kind::kTerminal:
+      bytes = bytes.substr(0, kTerminalChunk);
+      if (own_ >= 0) return write(own_, bytes.data(), bytes.size());
+      return WriteNowShared(fd_, bytes);
+    case Kind::kOther:
+      break;
+  }
+  // A pipe that polled writable has room for a page, so a page never blocks.
+  return write(fd_, bytes.data(), std::min(bytes.size(), kPipeChunk));
+}
+
+bool LineWriter::WriteAll(std::string_view bytes, const std::function<bool()>& dropped,
+                          int64_t stallMillis, const std::function<bool()>& stalled) {
   int64_t lastProgress = SteadyMillis();
   while (!bytes.empty()) {
     if (dropped && dropped()) return false;
-    pollfd p{fd, POLLOUT, 0};
+    pollfd p{fd_, POLLOUT, 0};
     int64_t now = SteadyMillis();
     if (now - lastProgress >= stallMillis) return false;
     if (stalled && now - lastProgress >= kWatchMillis && stalled()) return false;
@@ -118,19 +182,27 @@ bool WriteAll(int fd, std::string_view bytes, const std::function<bool()>& dropp
     if (ready < 0 && errno != EINTR) return false;
     if (ready <= 0) continue;
     if (p.revents & POLLNVAL) return false;
-    // A socket takes what fits without blocking; anything else one page at a time.
-    std::size_t size = socket ? bytes.size() : std::min(bytes.size(), kWriteChunk);
-    ssize_t n = socket ? send(fd, bytes.data(), size, MSG_NOSIGNAL | MSG_DONTWAIT)
-                       : write(fd, bytes.data(), size);
+    ssize_t n = WriteNow(bytes);
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       lastProgress = SteadyMillis();
       continue;
     }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Polled writable yet took nothing (a terminal's room is counted loosely): a short
+      // rest instead of a spin until the stall limit.
+      poll(nullptr, 0, kFullLineRestMillis);
+      continue;
+    }
     return false;
   }
   return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes, const std::function<bool()>& dropped,
+              int64_t stallMillis, const std::function<bool()>& stalled) {
+  return LineWriter(fd).WriteAll(bytes, dropped, stallMillis, stalled);
 }
 
 bool IsSocket(int fd) {
