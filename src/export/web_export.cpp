@@ -2,7 +2,9 @@
 
 #include <set>
 
+#include "export/export_options.h"
 #include "export/gallery_page.h"
+#include "export/original_copy.h"
 #include "export/picture_render.h"
 #include "mural/admin/gallery_journal.h"
 #include "mural/admin/gallery_snapshot.h"
@@ -44,7 +46,9 @@ void RemoveOldImages(const std::filesystem::path& outDir, const std::set<std::st
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(outDir, ec)) {
     std::string name = entry.path().filename().string();
-    if (name.starts_with(kImagePrefix) && name.ends_with(kImageSuffix) && !kept.count(name)) {
+    bool ours = (name.starts_with(kImagePrefix) && name.ends_with(kImageSuffix)) ||
+                IsOriginalName(name);
+    if (ours && !kept.count(name)) {
       std::filesystem::remove(entry.path(), ec);
     }
   }
@@ -53,7 +57,7 @@ void RemoveOldImages(const std::filesystem::path& outDir, const std::set<std::st
 }  // namespace
 
 ExportFigures ExportGallery(const std::filesystem::path& gallery,
-                            const std::filesystem::path& outDir) {
+                            const std::filesystem::path& outDir, const PageSettings& settings) {
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
   if (!std::filesystem::is_directory(outDir, ec)) {
@@ -70,6 +74,11 @@ ExportFigures ExportGallery(const std::filesystem::path& gallery,
       continue;
     }
     slot.page.sauce = ScanSauce(*slot.bytes).record;
+    bool copied = false;
+    slot.page.original = CopyOriginal(outDir, *slot.bytes, copied);
+    slot.page.originalBytes = slot.bytes->size();
+    kept.insert(slot.page.original);
+    figures.originalsCopied += copied ? 1 : 0;
     std::string image = std::string(kImagePrefix) +
                         ContentHash(std::string(kRenderVersion) + *slot.bytes) +
                         std::string(kImageSuffix);
@@ -91,20 +100,28 @@ ExportFigures ExportGallery(const std::filesystem::path& gallery,
     }
     page.push_back(slot.page);
   }
-  WriteFileAtomic(outDir / "index.html", GalleryPage(page), kLocPicture);
+  WriteFileAtomic(outDir / "index.html", GalleryPage(page, settings), kLocPicture);
   RemoveOldImages(outDir, kept);
   return figures;
 }
 
 ToolCommand ExportCommand() {
-  return {"export", "OUTDIR", "write a static web gallery (index.html and PNGs)",
+  return {"export", "OUTDIR [OPTIONS]", "write a static web gallery (index.html and PNGs)",
           "Writes OUTDIR/index.html and one PNG per picture, drawn by libansilove (CP437 font,\n"
           "the SAUCE record's columns and iCE colours). Only pictures that changed since the\n"
           "last export are drawn again; every file is written under a temporary name and\n"
-          "renamed, so a web server never serves half a file. Made to run from cron.\n",
-          1, 1, [](ToolContext& context, const std::vector<std::string>& args) {
-            ExportFigures figures = ExportGallery(context.door.directory, args[0]);
-            context.out << "exported " << figures.slots << " slots to " << args[0] << ": "
+          "renamed, so a web server never serves half a file. Made to run from cron.\n"
+          "Each picture links to its full-size PNG and to a copy of its original file.\n\n"
+          "  --title TEXT     the page's title (default: \"MURALMAKER gallery\")\n"
+          "  --config FILE    the title from a door configuration file (its board name)\n"
+          "  --base-url URL   start every link with URL (http:// or https://), for a page\n"
+          "                   served from somewhere other than its files\n",
+          1, 7, [](ToolContext& context, const std::vector<std::string>& args) {
+            ExportOptions options = ParseExportOptions(args);
+            ExportFigures figures =
+                ExportGallery(context.door.directory, options.outDir, options.page);
+            context.out << "exported " << figures.slots << " slots to "
+                        << options.outDir.string() << ": "
                         << figures.rendered << " pictures drawn, " << figures.unchanged
                         << " unchanged, " << figures.missing << " missing\n";
             if (figures.failed > 0) {

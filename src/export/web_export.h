@@ -4,16 +4,19 @@
 // a page and its images are always written whole (temporary name, then rename).
 #include <filesystem>
 
+#include "export/gallery_page.h"
 #include "mural/admin/gallery_tool.h"
 
 namespace mm {
 
 struct ExportFigures {
   int slots = 0, rendered = 0, unchanged = 0, failed = 0, missing = 0;
+  int originalsCopied = 0;  // original files written (the rest were there already)
 };
 
 ExportFigures ExportGallery(const std::filesystem::path& gallery,
-                            const std::filesystem::path& outDir);
+                            const std::filesystem::path& outDir,
+                            const PageSettings& settings = {});
 
 ToolCommand ExportCommand();
 
