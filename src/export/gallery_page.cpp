@@ -10,18 +10,34 @@ namespace {
 
 constexpr std::size_t kRankingLength = 10;
 
-constexpr const char* kHead =
-    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-    "<title>MURALMAKER gallery</title>\n<style>\n"
+// Images scale down to the screen's width and open full size when tapped; long words wrap
+// rather than widen the page.
+constexpr std::string_view kStyle =
     "body{background:#111;color:#ddd;font-family:sans-serif;margin:0 auto;padding:1em;"
-    "max-width:60em}\n"
+    "max-width:60em;overflow-wrap:anywhere}\n"
     "a{color:#6cf}h1,h2{color:#fd5}\n"
     ".slot{border-top:1px solid #444;padding:.5em 0}\n"
     ".slot h3{margin:.2em 0}.meta{color:#aaa;margin:.2em 0}\n"
+    ".slot a.full{display:block}\n"
     ".slot img{display:block;max-width:100%;height:auto;image-rendering:pixelated}\n"
-    "ol li{margin:.2em 0}\n"
-    "</style>\n</head>\n<body>\n<h1>MURALMAKER gallery</h1>\n";
+    "ol li{margin:.2em 0}\n";
+
+std::string Head(const PageSettings& settings) {
+  std::string title = HtmlEscape(settings.title);
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<title>" + title + "</title>\n<style>\n" + std::string(kStyle) +
+         "</style>\n</head>\n<body>\n<h1>" + title + "</h1>\n";
+}
+
+// A file the export wrote, as a link target.
+std::string Link(const PageSettings& settings, const std::string& file) {
+  return HtmlEscape(settings.baseUrl + file);
+}
+
+std::string Bytes(std::size_t bytes) {
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
 
 std::string Votes(int votes) { return std::to_string(votes) + (votes == 1 ? " vote" : " votes"); }
 
@@ -55,7 +71,21 @@ void Ranking(const std::vector<PageSlot>& slots, std::string& page) {
   page += "</ol>\n";
 }
 
-void Slot(const PageSlot& slot, std::string& page) {
+// What the page tells about a picture beyond its name, votes and SAUCE line, one short
+// line of HTML each: the place for who uploaded it and when, and whether it is drawn whole.
+std::vector<std::string> Notes(const PageSlot& slot) {
+  std::vector<std::string> notes;
+  if (slot.undrawn) {
+    notes.push_back("This picture could not be drawn.");
+  } else if (slot.image.empty()) {
+    notes.push_back("No picture.");
+  } else if (slot.cut) {
+    notes.push_back("Cut: only the first " + std::to_string(kMaxDrawnRows) + " rows are drawn.");
+  }
+  return notes;
+}
+
+void Slot(const PageSlot& slot, const PageSettings& settings, std::string& page) {
   std::string number = std::to_string(slot.slot);
   page += "<section class=\"slot\" id=\"slot-" + number + "\">\n<h3>#" + number + " " +
           HtmlText(slot.name) + "</h3>\n<p class=\"meta\">" + Votes(slot.votes) + "</p>\n";
@@ -63,27 +93,28 @@ void Slot(const PageSlot& slot, std::string& page) {
     std::string line = SauceLine(*slot.sauce);
     if (!line.empty()) page += "<p class=\"meta sauce\">" + line + "</p>\n";
   }
-  if (slot.undrawn) {
-    page += "<p class=\"meta\">This picture could not be drawn.</p>\n";
-  } else if (slot.image.empty()) {
-    page += "<p class=\"meta\">No picture.</p>\n";
-  } else {
-    if (slot.cut) {
-      page += "<p class=\"meta\">Cut: only the first " + std::to_string(kMaxDrawnRows) +
-              " rows are drawn.</p>\n";
-    }
-    page += "<img src=\"" + slot.image + "\" width=\"" + std::to_string(slot.width) +
-            "\" height=\"" + std::to_string(slot.height) + "\" alt=\"" + HtmlText(slot.name) +
-            "\" loading=\"lazy\">\n";
+  for (const auto& note : Notes(slot)) page += "<p class=\"meta note\">" + note + "</p>\n";
+  if (!slot.image.empty()) {
+    std::string full = Link(settings, slot.image);
+    page += "<a class=\"full\" href=\"" + full + "\"><img src=\"" + full + "\" width=\"" +
+            std::to_string(slot.width) + "\" height=\"" + std::to_string(slot.height) +
+            "\" alt=\"" + HtmlText(slot.name) + "\" loading=\"lazy\"></a>\n";
+  }
+  if (!slot.original.empty()) {
+    page += "<p class=\"meta download\"><a href=\"" + Link(settings, slot.original) +
+            "\" download=\"mural-" + number + ".ans\">Download the original</a> (" +
+            Bytes(slot.originalBytes) + ")</p>\n";
   }
   page += "</section>\n";
 }
 
 }  // namespace
 
-std::string HtmlText(std::string_view cp437) {
+std::string HtmlText(std::string_view cp437) { return HtmlEscape(SysopText(cp437)); }
+
+std::string HtmlEscape(std::string_view utf8) {
   std::string html;
-  for (char c : SysopText(cp437)) {
+  for (char c : utf8) {
     switch (c) {
       case '&': html += "&amp;"; break;
       case '<': html += "&lt;"; break;
@@ -96,13 +127,13 @@ std::string HtmlText(std::string_view cp437) {
   return html;
 }
 
-std::string GalleryPage(const std::vector<PageSlot>& slots) {
-  std::string page = kHead;
+std::string GalleryPage(const std::vector<PageSlot>& slots, const PageSettings& settings) {
+  std::string page = Head(settings);
   page += "<p>" + std::to_string(slots.size()) + (slots.size() == 1 ? " slot" : " slots") +
           " in the gallery.</p>\n";
   Ranking(slots, page);
   page += "<h2>Every slot</h2>\n";
-  for (const auto& slot : slots) Slot(slot, page);
+  for (const auto& slot : slots) Slot(slot, settings, page);
   page += "</body>\n</html>\n";
   return page;
 }

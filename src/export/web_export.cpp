@@ -3,7 +3,9 @@
 #include <set>
 
 #include "export/drawn_art.h"
+#include "export/export_options.h"
 #include "export/gallery_page.h"
+#include "export/original_copy.h"
 #include "export/picture_render.h"
 #include "mural/admin/gallery_journal.h"
 #include "mural/admin/gallery_snapshot.h"
@@ -52,7 +54,9 @@ void RemoveOldImages(const std::filesystem::path& outDir, const std::set<std::st
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(outDir, ec)) {
     std::string name = entry.path().filename().string();
-    if (name.starts_with(kImagePrefix) && name.ends_with(kImageSuffix) && !kept.count(name)) {
+    bool ours = (name.starts_with(kImagePrefix) && name.ends_with(kImageSuffix)) ||
+                IsOriginalName(name);
+    if (ours && !kept.count(name)) {
       std::filesystem::remove(entry.path(), ec);
     }
   }
@@ -78,7 +82,8 @@ std::string ImageName(std::string_view bytes) {
 }  // namespace
 
 ExportFigures ExportGallery(const std::filesystem::path& gallery,
-                            const std::filesystem::path& outDir, const RenderLimits& limits) {
+                            const std::filesystem::path& outDir, const PageSettings& settings,
+                            const RenderLimits& limits) {
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
   if (!std::filesystem::is_directory(outDir, ec)) {
@@ -97,6 +102,11 @@ ExportFigures ExportGallery(const std::filesystem::path& gallery,
       continue;
     }
     slot.page.sauce = ScanSauce(*slot.bytes).record;
+    bool copied = false;
+    slot.page.original = CopyOriginal(outDir, *slot.bytes, copied);
+    slot.page.originalBytes = slot.bytes->size();
+    kept.insert(slot.page.original);
+    figures.originalsCopied += copied ? 1 : 0;
     DrawnArt art = BoundArt(*slot.bytes);
     std::string image = ImageName(*slot.bytes);
     RenderSize size = PngSize(outDir / image);
@@ -122,25 +132,32 @@ ExportFigures ExportGallery(const std::filesystem::path& gallery,
     page.push_back(slot.page);
   }
   WriteFreshFile(outDir, kUndrawnListName, undrawnNow, kLocPicture);
-  WriteFreshFile(outDir, "index.html", GalleryPage(page), kLocPicture);
+  WriteFreshFile(outDir, "index.html", GalleryPage(page, settings), kLocPicture);
   RemoveOldImages(outDir, kept);
   return figures;
 }
 
 ToolCommand ExportCommand() {
-  return {"export", "OUTDIR", "write a static web gallery (index.html and PNGs)",
+  return {"export", "OUTDIR [OPTIONS]", "write a static web gallery (index.html and PNGs)",
           "Writes OUTDIR/index.html and one PNG per picture, drawn by libansilove (CP437 font,\n"
           "the SAUCE record's columns and iCE colours). Only pictures that changed since the\n"
           "last export are drawn again; every file is written under a temporary name and\n"
           "renamed, so a web server never serves half a file. A picture that cannot be drawn is\n"
           "listed as such and not tried again until it changes; one that would be taller than\n"
-          "2000 rows is cut there. Made to run from cron.\n",
-          1, 1, [](ToolContext& context, const std::vector<std::string>& args) {
-            ExportFigures figures = ExportGallery(context.door.directory, args[0]);
+          "2000 rows is cut there. Made to run from cron.\n"
+          "Each picture links to its full-size PNG and to a copy of its original file.\n\n"
+          "  --title TEXT     the page's title (default: \"MURALMAKER gallery\")\n"
+          "  --config FILE    the title from a door configuration file (its board name)\n"
+          "  --base-url URL   start every link with URL (http:// or https://), for a page\n"
+          "                   served from somewhere other than its files\n",
+          1, 7, [](ToolContext& context, const std::vector<std::string>& args) {
+            ExportOptions options = ParseExportOptions(args);
+            ExportFigures figures =
+                ExportGallery(context.door.directory, options.outDir, options.page);
             context.out << "exported " << Counted(figures.slots, "slot", "slots") << " to "
-                        << args[0] << ": " << Counted(figures.rendered, "picture", "pictures")
-                        << " drawn, " << figures.unchanged << " unchanged, " << figures.missing
-                        << " missing";
+                        << options.outDir.string() << ": "
+                        << Counted(figures.rendered, "picture", "pictures") << " drawn, "
+                        << figures.unchanged << " unchanged, " << figures.missing << " missing";
             if (figures.undrawnBefore > 0) {
               context.out << ", " << figures.undrawnBefore
                           << " not tried again (could not be drawn before)";

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "export/picture_render.h"
+#include "export/gallery_page.h"
 #include "mural/admin/gallery_tool.h"
 
 namespace mm {
@@ -13,10 +14,12 @@ namespace mm {
 struct ExportFigures {
   int slots = 0, rendered = 0, unchanged = 0, failed = 0, missing = 0;
   int undrawnBefore = 0;  // failed in an earlier run and not tried again
+  int originalsCopied = 0;  // original files written (the rest were there already)
 };
 
 ExportFigures ExportGallery(const std::filesystem::path& gallery,
                             const std::filesystem::path& outDir,
+                            const PageSettings& settings = {},
                             const RenderLimits& limits = {});
 
 ToolCommand ExportCommand();
