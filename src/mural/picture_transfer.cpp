@@ -40,6 +40,7 @@ constexpr OutcomeLine kOutcomeLines[] = {
     {TransferOutcome::kFailed, "Transfer failed!"},
     {TransferOutcome::kSenderSilent, "Transfer stopped: nothing came from your terminal program!"},
     {TransferOutcome::kTooLarge, "Transfer stopped: the file is over {LIMIT} bytes!"},
+    {TransferOutcome::kTooManyFiles, "Transfer stopped: send one file, not a batch!"},
     {TransferOutcome::kNothingReceived, "Transfer ended without a file!"},
     {TransferOutcome::kNotRegularFile, "Transfer refused: not a plain file!"},
     {TransferOutcome::kTimedOut, "Transfer stopped: your time is up!"},

@@ -202,7 +202,7 @@ TEST_F(GalleryToolCallTest, CheckSaysHowToFixAndTheRepairWhatItDid) {
   ToolResult repair = Tool({"check", "--repair"});
   EXPECT_EQ(repair.code, 0);
   EXPECT_EQ(repair.out,
-            "repaired: picture 4 has no record: removed picture 4\n"
+            "repaired: picture 4 has no record: moved picture 4 to UNLISTED/\n"
             "the gallery is valid\n");
   EXPECT_FALSE(std::filesystem::exists(gallery() / "4"));
 }

@@ -206,7 +206,7 @@ TEST_F(HostilePictureExportTest, APictureThatCannotBeDrawnIsRememberedUntilItCha
                            {"Empty Art", "pw", "0", "\x1a" + Sauce(80)}});
   ToolResult first = Export();
   EXPECT_EQ(first.code, 1);
-  EXPECT_EQ(first.err, "muralmaker-gallery: export: 1 pictures could not be drawn and are "
+  EXPECT_EQ(first.err, "muralmaker-gallery: export: 1 picture could not be drawn and is "
                        "listed without an image\n");
   EXPECT_NE(SlotSection(Page(), 2).find(kUndrawnNote), std::string::npos) << Page();
 
@@ -221,7 +221,7 @@ TEST_F(HostilePictureExportTest, APictureThatCannotBeDrawnIsRememberedUntilItCha
   ToolResult changed = Export();
   EXPECT_EQ(changed.code, 0) << changed.err;
   EXPECT_EQ(changed.out,
-            "exported 2 slots to " + web().string() + ": 1 pictures drawn, 1 unchanged, 0 missing\n");
+            "exported 2 slots to " + web().string() + ": 1 picture drawn, 1 unchanged, 0 missing\n");
   EXPECT_EQ(Page().find(kUndrawnNote), std::string::npos);
   EXPECT_EQ(ImageSources(Page()).size(), 2u);
 }

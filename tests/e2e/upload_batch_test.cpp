@@ -107,8 +107,7 @@ TEST_F(ManyEmptyFilesTest, AreStoppedAtAHandfulAndTheCallGoesOn) {
   EXPECT_LE(*count, 8);
 
   // Nothing kept, nothing left behind, and the gallery still takes a vote.
-  door.Send("\r");
-  ASSERT_TRUE(Step(door, "File not found!", ""));
+  ASSERT_TRUE(Step(door, "Transfer stopped: send one file, not a batch!", "\r"));
   ASSERT_TRUE(Step(door, "Your Choice? ", "V"));
   ASSERT_TRUE(Step(door, "Your Choice? ", "V"));
   ASSERT_TRUE(Step(door, "Which ANSI gets your vote ", "1\r"));

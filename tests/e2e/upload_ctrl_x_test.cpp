@@ -109,10 +109,13 @@ TEST_P(CtrlXPictureTest, ASenderStoppedHalfWayCancelsAtOnce) {
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   EXPECT_LT(took, std::chrono::seconds(10)) << "not the minute of sender silence";
-  door.Send("\r");
-  ASSERT_TRUE(Step(door, "File not found!", ""));
+  // Told how it ended, never that it was complete.
+  ASSERT_TRUE(Step(door, "Press", "\r"));
   ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
   EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(door.Output().find("Transfer complete!"), std::string::npos);
+  EXPECT_TRUE(door.Output().find("Transfer cancelled!") != std::string::npos ||
+              door.Output().find("Transfer failed!") != std::string::npos);
   EXPECT_FALSE(fs::exists(gallery() / "2"));
   EXPECT_EQ(ParseGalleryRecords(ReadFileBytes(gallery() / "mural.dat")).size(), 1u);
 }

@@ -257,7 +257,8 @@ TEST(GalleryToolCommandsTest, CheckRepairsWorkFilesAndALostGalleryFile) {
                                    "gallery: renamed Muralbak.dat to mural.dat\n"));
   EXPECT_THAT(out.str(), HasSubstr("repaired: voters.dat.tmp123.45 is a work file left by an "
                                    "interrupted change: removed voters.dat.tmp123.45\n"));
-  EXPECT_THAT(out.str(), HasSubstr("repaired: picture 4 has no record: removed picture 4\n"));
+  EXPECT_THAT(out.str(),
+              HasSubstr("repaired: picture 4 has no record: moved picture 4 to UNLISTED/\n"));
   EXPECT_THAT(out.str(), HasSubstr("problem: picture 90 has no record\n  fix: move the file 90 "
                                    "out of the folder"));
   EXPECT_EQ(err.str(), "muralmaker-gallery: check: 1 problem found\n");

@@ -10,10 +10,10 @@
 namespace mm {
 namespace {
 
-// Probe answer, intro, help shown, a picture viewed, the results, a vote for slot 2, a
+// Probe answers (position, then screen size), intro, help shown, a picture viewed, the results, a vote for slot 2, a
 // wrong password, a replace and an upload cut off by the hang-up.
 constexpr std::string_view kWholeCall =
-    "\x1b[1;1R\ry\rC1\r\rVS\rVV2\rR2\rwrong\r\rR1\rdusk\rNEWPIC\rX\rUSUNSET\rZ\r";
+    "\x1b[1;1R\x1b[25;80R\ry\rC1\r\rVS\rVV2\rR2\rwrong\r\rR1\rdusk\rNEWPIC\rX\rUSUNSET\rZ\r";
 
 void ExpectGalleryWhole(const test::MemoryCall& call, const std::string& context) {
   auto records = ParseGalleryRecords(test::ReadGalleryFile(call.dir()));
