@@ -47,6 +47,22 @@ std::vector<std::string> NormalisedDoorSys(const std::vector<std::string>& lines
   return out;
 }
 
+void ExpectRemoteDoorSysWrittenBack(const std::filesystem::path& boardFile,
+                                    const std::filesystem::path& nodeDir) {
+  auto written = ReadDosLines(boardFile);
+  auto expected = NormalisedDoorSys(RemoteDoorSysLines());
+  ASSERT_EQ(written.size(), expected.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (i == 18) continue;  // the minutes left
+    EXPECT_EQ(written[i], expected[i]) << "line " << i + 1;
+  }
+  ASSERT_NE(written, RemoteDoorSysLines()) << "not written back";
+  for (const auto& entry : std::filesystem::directory_iterator(nodeDir)) {
+    EXPECT_TRUE(entry.path().filename() == "door.sys" || entry.path().filename() == "mural.cfg")
+        << entry.path();
+  }
+}
+
 std::filesystem::path WriteBoardFiles(const std::filesystem::path& boardDir,
                                       const std::string& dropFileName,
                                       const std::vector<std::string>& dropLines) {

@@ -17,6 +17,10 @@ std::vector<std::string> RemoteDoorSysLines();
 // The lines the door writes back for RemoteDoorSysLines() apart from line 19, the minutes
 // left at exit.
 std::vector<std::string> NormalisedDoorSys(const std::vector<std::string>& lines);
+// `boardFile` holds RemoteDoorSysLines() as the door writes them back, and `nodeDir` holds
+// nothing but door.sys and mural.cfg: no work file left beside them.
+void ExpectRemoteDoorSysWrittenBack(const std::filesystem::path& boardFile,
+                                    const std::filesystem::path& nodeDir);
 
 // Writes `dropLines` as `dropFileName` (spelt as given, e.g. "door.sys") in `boardDir`, and
 // the door's configuration file "mural.cfg" beside it, whose first line names the drop file

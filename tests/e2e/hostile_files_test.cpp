@@ -136,18 +136,7 @@ TEST_F(HostileFilesTest, ANodesDropFileLinkedToTheBoardsFileWritesTheBoardsFile)
   ASSERT_TRUE(QuitAtOnce(door));
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_TRUE(fs::is_symlink(dir_ / "node" / "door.sys"));
-  auto written = ReadDosLines(boardFile);
-  auto expected = NormalisedDoorSys(RemoteDoorSysLines());
-  ASSERT_EQ(written.size(), expected.size());
-  for (std::size_t i = 0; i < written.size(); ++i) {
-    if (i == 18) continue;  // the minutes left
-    EXPECT_EQ(written[i], expected[i]) << "line " << i + 1;
-  }
-  ASSERT_NE(written, RemoteDoorSysLines()) << "not written back";
-  for (const auto& entry : fs::directory_iterator(dir_ / "node")) {
-    EXPECT_TRUE(entry.path().filename() == "door.sys" || entry.path().filename() == "mural.cfg")
-        << entry.path();
-  }
+  ExpectRemoteDoorSysWrittenBack(boardFile, dir_ / "node");
 }
 
 // A board name written into the voters list must never read back as someone else's.

@@ -115,18 +115,7 @@ TEST_F(OldDataTest, AHardLinkedDropFileIsWrittenBackUnderEveryName) {
 
   EXPECT_TRUE(fs::equivalent(boardFile, dir_ / "node" / "door.sys"));
   EXPECT_EQ(fs::hard_link_count(boardFile), 2u);
-  auto written = ReadDosLines(boardFile);
-  auto expected = NormalisedDoorSys(RemoteDoorSysLines());
-  ASSERT_EQ(written.size(), expected.size());
-  for (std::size_t i = 0; i < written.size(); ++i) {
-    if (i == 18) continue;  // the minutes left
-    EXPECT_EQ(written[i], expected[i]) << "line " << i + 1;
-  }
-  ASSERT_NE(written, RemoteDoorSysLines()) << "not written back";
-  for (const auto& entry : fs::directory_iterator(dir_ / "node")) {
-    EXPECT_TRUE(entry.path().filename() == "door.sys" || entry.path().filename() == "mural.cfg")
-        << entry.path();
-  }
+  ExpectRemoteDoorSysWrittenBack(boardFile, dir_ / "node");
 }
 
 }  // namespace
