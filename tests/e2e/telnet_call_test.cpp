@@ -26,6 +26,7 @@
 #include "support/build_paths.h"
 #include "support/door_process.h"
 #include "support/launcher_process.h"
+#include "support/loopback_connection.h"
 #include "support/temp_dir.h"
 
 namespace mm::test {
@@ -362,32 +363,9 @@ TEST_F(TelnetCall, HangUpOnAHandedOverSocketEndsTheDoorWithExitZero) {
   EXPECT_FALSE(fs::exists(gallery_ / "LINTEL.ERR"));
 }
 
-// A TCP connection on loopback as a board hands it over: the caller's end, with a small
-// receive window, and the door's end.
-struct HandedOverConnection {
-  int caller = -1;
-  int door = -1;
-};
-
-HandedOverConnection ConnectOnLoopback() {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  listen(listener, 1);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  HandedOverConnection connection;
-  connection.caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int small = 4096;
-  setsockopt(connection.caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  connect(connection.caller, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  connection.door = accept(listener, nullptr, nullptr);  // inherited: no close-on-exec
-  setsockopt(connection.door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  close(listener);
-  return connection;
-}
+// The caller's end with a small receive window, as a caller who stops reading leaves it.
+using HandedOverConnection = LoopbackConnection;
+HandedOverConnection ConnectWithSmallWindow() { return ConnectOnLoopback(4096); }
 
 class HandedOverSocketCall : public TelnetCall {
  protected:
@@ -419,7 +397,7 @@ TEST_F(HandedOverSocketCall, ACallerWhoStopsReadingIsTreatedAsGone) {
     animation += "\x1b[1;1H\x1b[1;3" + std::to_string(frame % 8) + "mX";
   }
   WriteGallery(gallery_.path(), {{"Sunset", "sun1", "3", animation + "\r\n"}});
-  HandedOverConnection connection = ConnectOnLoopback();
+  HandedOverConnection connection = ConnectWithSmallWindow();
   DoorProcessOptions options = TenTimesFaster(Door32Start(connection, 60));
   options.env["MURAL_UPLOAD_LIMIT"] = std::to_string(2 * 1024 * 1024);
   DoorProcess door(options);
@@ -440,7 +418,7 @@ TEST_F(HandedOverSocketCall, TheTimeLimitStrikingMidUploadEndsTheCallInOrder) {
   TempDir outbox;
   WriteBytesTo(outbox / "long.ans", std::string(4 * 1024 * 1024, 'x'));
   std::string galleryBefore = ReadFileBytes(gallery_ / "mural.dat");
-  HandedOverConnection connection = ConnectOnLoopback();
+  HandedOverConnection connection = ConnectWithSmallWindow();
   DoorProcessOptions options = TenSecondsBeforeAMinute(Door32Start(connection, 2));
   options.env["MURAL_UPLOAD_LIMIT"] = std::to_string(8 * 1024 * 1024);
   DoorProcess door(options);

@@ -23,6 +23,7 @@
 #include "reliability/process_memory.h"
 #include "reliability/scripted_caller.h"
 #include "support/launcher_process.h"
+#include "support/loopback_connection.h"
 #include "support/temp_dir.h"
 
 namespace mm::test {
@@ -85,24 +86,6 @@ class Flood {
   std::thread thread_;
 };
 
-// A TCP connection on loopback as a board or the launcher hands it over: the caller's end
-// and the door's end.
-std::pair<int, int> LoopbackConnection() {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  listen(listener, 1);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  int door = accept(listener, nullptr, nullptr);  // inherited: no close-on-exec
-  close(listener);
-  return {caller, door};
-}
-
 enum class LineKind { kPipe, kSocket };
 
 // A call with `minutesLeft` on one node, the door's clock starting ten seconds before a
@@ -124,7 +107,7 @@ class FloodedCall {
       WriteDoorSys(dropFile, lines);
       options.args = {(node / "node.cfg").string(), "/FD"};
     } else {
-      auto [caller, door] = LoopbackConnection();
+      auto [caller, door] = ConnectOnLoopback();
       callerFd_ = caller;
       dropFile = (node / "door32.sys").string();
       WriteDosLines(dropFile, {"2", std::to_string(door), "38400", "Test BBS", "7", "Joe Sample",
