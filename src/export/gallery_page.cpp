@@ -82,6 +82,10 @@ std::vector<std::string> Notes(const PageSlot& slot) {
   } else if (slot.cut) {
     notes.push_back("Cut: only the first " + std::to_string(kMaxDrawnRows) + " rows are drawn.");
   }
+  if (!slot.uploader.empty()) {
+    notes.insert(notes.begin(), "Uploaded by " + HtmlText(slot.uploader) + " on " +
+                                    HtmlEscape(slot.uploaded) + ".");
+  }
   return notes;
 }
 

@@ -21,6 +21,8 @@ struct PageSlot {
   std::string original;  // file name of the picture as uploaded; empty: none
   std::size_t originalBytes = 0;
   std::optional<SauceRecord> sauce;
+  std::string uploader;  // CP437; empty: not known
+  std::string uploaded;  // "2026-12-13 21:05"; empty: not known
 };
 
 inline constexpr std::string_view kDefaultPageTitle = "MURALMAKER gallery";

@@ -13,6 +13,7 @@
 #include "mural/admin/sysop_text.h"
 #include "mural/admin/tool_failure.h"
 #include "mural/number_text.h"
+#include "mural/uploader_record.h"
 #include "platform/system/door_error.h"
 #include "platform/system/file_reading.h"
 #include "platform/system/fresh_file.h"
@@ -45,6 +46,12 @@ std::vector<SlotPicture> ReadSlots(const std::filesystem::path& gallery) {
     slot.page.name = records[i].name;
     slot.page.votes = RoundToInt16(NumericValue(records[i].votes));
     slot.bytes = ReadPictureBytes(PicturePath(gallery, slot.page.slot));
+    if (slot.bytes) {
+      if (auto up = ReadUploaderRecord(gallery, slot.page.slot, *slot.bytes)) {
+        slot.page.uploader = up->uploader;
+        slot.page.uploaded = UploadDate(up->when);
+      }
+    }
     slots.push_back(std::move(slot));
   }
   return slots;

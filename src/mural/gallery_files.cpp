@@ -21,6 +21,16 @@ std::filesystem::path GalleryPath(const std::filesystem::path& dir, std::string_
   return dir / std::string(name);
 }
 
+std::filesystem::path GallerySubfolder(const std::filesystem::path& dir, std::string_view name,
+                                       int16_t location) {
+  auto folder = GalleryPath(dir, name);
+  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) ThrowFileError(errno, location, folder);
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) ThrowFileError(errno, location, folder);
+  if (!S_ISDIR(info.st_mode)) ThrowFileError(ENOTDIR, location, folder);
+  return folder;
+}
+
 namespace {
 
 // The longest pause between two tries at a lock another holds.

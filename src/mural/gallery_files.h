@@ -29,6 +29,11 @@ enum GalleryLocation : int16_t {
 // A gallery file name in `dir`: the existing entry whatever its case, else as spelt.
 std::filesystem::path GalleryPath(const std::filesystem::path& dir, std::string_view name);
 
+// A folder of the gallery's own inside it, made when missing: a link or a file planted at
+// its name is refused (ENOTDIR), since whatever goes in would be carried out of the gallery.
+std::filesystem::path GallerySubfolder(const std::filesystem::path& dir, std::string_view name,
+                                       int16_t location);
+
 // Holds the gallery lock of `dir` for its lifetime: shared for readers, exclusive for every
 // read-modify-write. The lock is a whole-file fcntl lock on the lock file, so it is
 // released by the kernel if the process dies.

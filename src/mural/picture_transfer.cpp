@@ -10,7 +10,9 @@
 #include "mural/gallery_view.h"
 #include "mural/main_menu.h"
 #include "mural/menu_screens.h"
+#include "mural/admin/picture_file.h"
 #include "mural/picture_credit.h"
+#include "mural/uploader_record.h"
 #include "display/sauce.h"
 #include "platform/transfer/dos_name.h"
 #include "platform/transfer/transfer_command.h"
@@ -225,10 +227,27 @@ void ShowReceivedPicture(Door& door, const TransferResult& result) {
   ShowPictureCredit(door, result.receivedFile);
 }
 
-bool PlacePicture(Door& door, TransferResult& result, int slot) {
+std::string ProtocolName(std::string_view letter) {
+  for (const auto& protocol : kProtocols) {
+    if (protocol.letter == letter) return std::string(protocol.name);
+  }
+  return std::string(letter);
+}
+
+bool PlacePicture(Door& door, TransferResult& result, int slot, std::string_view letter,
+                  const GalleryLock& held) {
   bool placed = false;
   if (result.outcome == TransferOutcome::kReceived && !result.receivedFile.empty() &&
       MakePlainDataFile(result.receivedFile)) {
+    // The record goes first: cut short before the picture moves, it names a picture that
+    // is not there and is never believed.
+    if (auto bytes = ReadPictureBytes(result.receivedFile,
+                                      static_cast<std::size_t>(door.settings.uploadSizeLimit))) {
+      WriteUploaderRecord(door.directory, slot,
+                          DescribeUpload(*bytes, door.state.UserName, ProtocolName(letter),
+                                         door.clock.Now()),
+                          held);
+    }
     auto target = door.directory / PictureName(slot);
     placed = std::rename(result.receivedFile.c_str(), target.c_str()) == 0;
   }

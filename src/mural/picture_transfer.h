@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "call/door.h"
+#include "mural/gallery_files.h"
 #include "platform/transfer/transfer.h"
 
 namespace mm {
@@ -38,7 +39,11 @@ TransferResult ReceivePicture(Door& door, const std::string& commandText);
 // when nothing usable arrived.
 void ShowReceivedPicture(Door& door, const TransferResult& result);
 // Puts the received file in place as the picture of `slot`, replacing any old picture in one
-// step, and drops the private directory. False when nothing was placed.
-bool PlacePicture(Door& door, TransferResult& result, int slot);
+// step, with its uploader record (the caller, now, the protocol of `letter`), and drops the
+// private directory. False when nothing was placed. The exclusive lock is held.
+bool PlacePicture(Door& door, TransferResult& result, int slot, std::string_view letter,
+                  const GalleryLock& held);
+// "ZMODEM" for "Z", and so on.
+std::string ProtocolName(std::string_view letter);
 
 }  // namespace mm

@@ -155,7 +155,7 @@ ReplaceEnd ReplaceOnce(Door& door, Gallery& gallery) {
   {
     GalleryLock lock = LockGalleryForCall(door, GalleryLock::kExclusive);
     stillThere = SlotStillHolds(door, slot, opened, lock);
-    if (stillThere) PlacePicture(door, received, slot);
+    if (stillThere) PlacePicture(door, received, slot, letter, lock);
   }
   if (!stillThere) {
     // The slot's number now names someone else's picture: nothing is written there.

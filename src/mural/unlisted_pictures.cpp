@@ -1,12 +1,12 @@
 #include "mural/unlisted_pictures.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 
 #include "display/error_report.h"
+#include "mural/uploader_record.h"
 #include "platform/system/door_error.h"
 
 namespace mm {
@@ -15,13 +15,7 @@ namespace {
 constexpr int16_t kLocSetAside = kLocEnsureGallery + 6;
 
 std::filesystem::path UnlistedFolder(const std::filesystem::path& dir) {
-  auto folder = GalleryPath(dir, kUnlistedFolderName);
-  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) ThrowErrno(errno, kLocSetAside);
-  // Only a folder of its own: a link planted there would carry the art out of the gallery.
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) ThrowErrno(errno, kLocSetAside);
-  if (!S_ISDIR(info.st_mode)) ThrowErrno(ENOTDIR, kLocSetAside);
-  return folder;
+  return GallerySubfolder(dir, kUnlistedFolderName, kLocSetAside);
 }
 
 }  // namespace
@@ -38,6 +32,13 @@ std::filesystem::path SetPictureAside(const std::filesystem::path& dir, int slot
     }
     if (errno != EEXIST) ThrowErrno(errno, kLocSetAside);
     name = std::to_string(slot) + "." + std::to_string(copy);
+  }
+  // Its uploader record, if any, goes along: the sysop may want to know whose it was.
+  auto record = UploaderRecordPath(dir, slot);
+  auto recordTarget = folder / (name + ".uploader");
+  if (::renameat2(AT_FDCWD, record.c_str(), AT_FDCWD, recordTarget.c_str(), RENAME_NOREPLACE) != 0 &&
+      errno != ENOENT && errno != ENOTDIR && errno != EEXIST) {
+    ThrowErrno(errno, kLocSetAside);
   }
   auto moved = folder.filename() / name;
   AppendErrorLogNote(dir, "MURALMAKER: picture " + std::to_string(slot) +

@@ -12,8 +12,8 @@ namespace mm {
 inline constexpr std::string_view kUnlistedFolderName = "UNLISTED";
 
 // Moves picture `slot` into the folder (made when missing) under a name no earlier move
-// took: "7", then "7.1", "7.2"... Returns the new path relative to `dir`, and appends a
-// line saying so to LINTEL.ERR. Throws DoorError when it cannot be moved.
+// took: "7", then "7.1", "7.2"..., its uploader record beside it as "7.uploader". Returns
+// the new path relative to `dir`, and appends a line saying so to LINTEL.ERR. Throws DoorError when it cannot be moved.
 std::filesystem::path SetPictureAside(const std::filesystem::path& dir, int slot,
                                       const GalleryLock& held);
 

@@ -10,6 +10,7 @@
 #include "mural/menu_screens.h"
 #include "mural/password.h"
 #include "mural/picture_transfer.h"
+#include "mural/uploader_record.h"
 #include "platform/system/door_error.h"
 
 namespace mm {
@@ -92,13 +93,14 @@ void UploadPicture(Door& door, Gallery& gallery) {
     GalleryLock lock = LockGalleryForCall(door, GalleryLock::kExclusive);
     int count = RecordCountHeld(door, lock);
     slot = count < kGallerySlots ? count + 1 : 0;
-    if (slot != 0 && PlacePicture(door, received, slot)) {
+    if (slot != 0 && PlacePicture(door, received, slot, letter, lock)) {
       try {
         AppendEntryHeld(door, naming.menuName, hashed, lock);
       } catch (const DoorError&) {
         // No record, no picture: the slot stays free.
         std::error_code ignored;
         std::filesystem::remove(door.directory / PictureName(slot), ignored);
+        std::filesystem::remove(UploaderRecordPath(door.directory, slot), ignored);
         throw;
       }
     }

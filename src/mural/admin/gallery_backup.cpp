@@ -4,6 +4,7 @@
 #include "mural/admin/picture_file.h"
 #include "mural/admin/tool_failure.h"
 #include "mural/gallery_view.h"
+#include "mural/uploader_record.h"
 #include "platform/system/fresh_file.h"
 
 namespace mm {
@@ -36,6 +37,18 @@ int BackUpGallery(const std::filesystem::path& dir, const std::filesystem::path&
   std::size_t records = ReadAllRecords(dir).size();
   for (std::size_t slot = 1; slot <= records; ++slot) {
     copy(PicturePath(dir, static_cast<int>(slot)), PictureName(static_cast<int>(slot)));
+  }
+  // The uploader records, in a folder of the same name.
+  auto uploaders = target / kUploaderFolderName;
+  for (std::size_t slot = 1; slot <= records; ++slot) {
+    auto record = ReadPictureBytes(UploaderRecordPath(dir, static_cast<int>(slot)));
+    if (!record) continue;
+    std::filesystem::create_directory(uploaders, ec);
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(uploaders, ec))) {
+      throw ToolFailure(uploaders.string() + ": cannot make the folder");
+    }
+    WriteFreshFile(uploaders, std::to_string(slot), *record, kLocPicture);
+    ++copied;
   }
   return copied;
 }

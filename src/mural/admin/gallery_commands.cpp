@@ -29,6 +29,15 @@ int List(ToolContext& context, const std::vector<std::string>&) {
   return 0;
 }
 
+int Show(ToolContext& context, const std::vector<std::string>& args) {
+  int slot = SlotArgument(args[0]);
+  GalleryLock lock(Dir(context), GalleryLock::kShared);
+  auto snapshot = ReadSlotSnapshot(Dir(context), slot, lock);
+  if (!snapshot) throw NoSuchSlot(slot, ReadAllRecords(Dir(context)).size());
+  for (const auto& line : SlotDetails(*snapshot)) context.out << line << "\n";
+  return 0;
+}
+
 GalleryRecord RecordOfSlot(const ToolContext& context, int slot) {
   GalleryLock lock(Dir(context), GalleryLock::kShared);
   auto records = ReadAllRecords(Dir(context));
@@ -179,9 +188,14 @@ int Check(ToolContext& context, const std::vector<std::string>& args) {
 std::vector<ToolCommand> GalleryCommands() {
   return {
       {"list", "", "one line per slot, then the number of voters",
-       "One line per slot: number, menu name, votes, picture size (or \"missing\") and the\n"
-       "picture's SAUCE title and author; then the number of voters.\n",
+       "One line per slot: number, menu name, votes, picture size (or \"missing\"), the\n"
+       "picture's SAUCE title and author, and who uploaded it when; then the number of\n"
+       "voters.\n",
        0, 0, List},
+      {"show", "N", "everything about slot N",
+       "Shows slot N whole: its record (menu name, votes, whether a password is set), its\n"
+       "picture's size and SAUCE, and who uploaded it, when and how.\n",
+       1, 1, Show},
       {"remove", "N [--yes]", "remove slot N; later slots move down one",
        "Removes slot N: its record and picture go, every later slot moves down one with its\n"
        "picture renamed to match. Other slots keep their votes; the voters list stays.\n"
@@ -207,10 +221,10 @@ std::vector<ToolCommand> GalleryCommands() {
        "UTF-8 and control characters shown as their glyphs.\n",
        0, 0, Log},
       {"backup", "DIR", "copy the gallery to DIR while calls are on",
-       "Copies mural.dat, voters.dat, MURAL.KIK, LINTEL.ERR and every slot's picture into\n"
-       "DIR (made when missing), all read under one shared lock, so the copy is consistent\n"
-       "even while callers vote and upload. Restore by copying the files back while no call\n"
-       "is on.\n",
+       "Copies mural.dat, voters.dat, MURAL.KIK, LINTEL.ERR, every slot's picture and its\n"
+       "uploader record (UPLOADERS/) into DIR (made when missing), all read under one\n"
+       "shared lock, so the copy is consistent even while callers vote and upload. Restore\n"
+       "by copying the files back while no call is on.\n",
        1, 1, Backup},
       {"check", "[--repair]", "look for damage; --repair fixes what is sure",
        "Reports records without a picture, pictures without a record, lines of mural.dat\n"

@@ -9,6 +9,7 @@
 #include "mural/admin/tool_failure.h"
 #include "mural/gallery.h"
 #include "mural/gallery_store.h"
+#include "mural/uploader_record.h"
 #include "platform/system/door_error.h"
 #include "platform/system/text_file.h"
 
@@ -67,6 +68,11 @@ int AddPicture(Door& door, const PictureAddition& addition, const std::string& h
   int slot = static_cast<int>(records) + 1;
   // The picture first: cut short here, it is a picture without a record, which the next
   // upload simply replaces.
+  std::string sysop = door.state.SysopName.empty() ? "Sysop" : door.state.SysopName;
+  WriteUploaderRecord(door.directory, slot,
+                      DescribeUpload(addition.picture, sysop, std::string(kAddedBySysop),
+                                     door.clock.Now()),
+                      held);
   ReplaceFileVia(door.directory / kAddedPictureWork, PicturePath(door.directory, slot),
                  addition.picture, kLocPicture);
   return AppendEntryHeld(door, addition.menuName, hashedPassword, held);

@@ -8,6 +8,7 @@
 #include "mural/admin/gallery_snapshot.h"
 #include "mural/admin/picture_file.h"
 #include "mural/admin/tool_failure.h"
+#include "mural/uploader_record.h"
 #include "platform/system/door_error.h"
 #include "platform/system/text_file.h"
 
@@ -18,6 +19,12 @@ namespace {
 // can always tell a picture still to move from one already moved.
 std::filesystem::path MovedPicture(const std::filesystem::path& dir, int slot) {
   return dir / (std::string(kRemovalMovePrefix) + std::to_string(slot));
+}
+
+// Uploader records move beside their pictures, under the same waiting names in their folder.
+std::filesystem::path MovedRecord(const std::filesystem::path& dir, int slot) {
+  return GalleryPath(dir, kUploaderFolderName) /
+         (std::string(kRemovalMovePrefix) + std::to_string(slot));
 }
 
 std::filesystem::path NewGalleryFile(const std::filesystem::path& dir) {
@@ -34,7 +41,7 @@ std::string WithoutRecord(std::vector<GalleryRecord> records, int slot) {
 }
 
 void RenameIfPresent(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
+  if (std::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
     ThrowErrno(errno, kLocPicture);
   }
 }
@@ -42,12 +49,17 @@ void RenameIfPresent(const std::filesystem::path& from, const std::filesystem::p
 // Sets aside the pictures after `entry.slot` up to `entry.count` (dropping the slot's own
 // picture first when `dropSlot`).
 void StagePictures(const std::filesystem::path& dir, const JournalEntry& entry, bool dropSlot) {
-  if (dropSlot && ::unlink(PicturePath(dir, entry.slot).c_str()) != 0 && errno != ENOENT) {
-    ThrowErrno(errno, kLocPicture);
+  if (dropSlot) {
+    for (const auto& path : {PicturePath(dir, entry.slot), UploaderRecordPath(dir, entry.slot)}) {
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
+        ThrowErrno(errno, kLocPicture);
+      }
+    }
   }
   int first = dropSlot ? entry.slot + 1 : entry.slot;
   for (int from = first; from <= entry.count; ++from) {
     RenameIfPresent(PicturePath(dir, from), MovedPicture(dir, from - 1));
+    RenameIfPresent(UploaderRecordPath(dir, from), MovedRecord(dir, from - 1));
   }
   FlushDirectory(dir);
 }
@@ -81,6 +93,7 @@ void CommitGallery(const std::filesystem::path& dir, JournalEntry& entry) {
 void RestorePictures(const std::filesystem::path& dir, const JournalEntry& entry) {
   for (int to = entry.slot; to < entry.count; ++to) {
     RenameIfPresent(MovedPicture(dir, to), PicturePath(dir, to));
+    RenameIfPresent(MovedRecord(dir, to), UploaderRecordPath(dir, to));
   }
   FlushDirectory(dir);
 }
