@@ -34,7 +34,8 @@ class UploadCallTest : public ::testing::Test {
   std::vector<std::string> LeftoverDirectories() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(gallery())) {
-      if (entry.is_directory()) names.push_back(entry.path().filename().string());
+      std::string name = entry.path().filename().string();
+      if (entry.is_directory() && name.starts_with(".")) names.push_back(name);
     }
     return names;
   }
@@ -79,7 +80,8 @@ TEST_P(UploadBySenderTest, NewPictureTakesTheNextSlotWithNoVotes) {
   EXPECT_EQ(ReadFileBytes(gallery() / "3"), picture);
   std::vector<std::string> files;
   for (const auto& file : Snapshot(gallery())) files.push_back(file.first);
-  EXPECT_EQ(files, (std::vector<std::string>{"1", "2", "3", "mural.dat", "mural.lck"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"1", "2", "3", "UPLOADERS/3", "mural.dat",
+                                             "mural.lck"}));
   EXPECT_TRUE(LeftoverDirectories().empty());
 
   ASSERT_TRUE(Step(door, "Sunrise, Mine", ""));

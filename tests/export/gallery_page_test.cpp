@@ -83,3 +83,21 @@ TEST(GalleryPageTest, WithABaseUrlEveryFileLinkIsAbsolute) {
 
 }  // namespace
 }  // namespace mm
+
+namespace mm {
+namespace {
+
+TEST(GalleryPageTest, TheUploaderAndDateAreToldEscapedAndOnlyWhereKnown) {
+  auto slots = TwoSlots();
+  slots[0].uploader = "<b>Ada</b> & \x81";  // CP437 ü
+  slots[0].uploaded = "2026-12-01 21:04";
+  std::string page = GalleryPage(slots);
+  EXPECT_NE(page.find("<p class=\"meta note\">Uploaded by &lt;b&gt;Ada&lt;/b&gt; &amp; ü on "
+                      "2026-12-01 21:04.</p>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("Uploaded by", page.find("id=\"slot-2\"")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mm

@@ -28,6 +28,17 @@ struct CutPoint {
 
 class RemovalReplayTest : public ::testing::TestWithParam<CutPoint> {};
 
+// A picture and its uploader record go, and move, together, as a removal moves them.
+void DropSlotFiles(const std::filesystem::path& dir, int slot) {
+  std::filesystem::remove(dir / std::to_string(slot));
+  std::filesystem::remove(test::UploaderPath(dir, slot));
+}
+void MoveSlotFiles(const std::filesystem::path& dir, const std::string& from,
+                   const std::string& to) {
+  std::filesystem::rename(dir / from, dir / to);
+  std::filesystem::rename(dir / "UPLOADERS" / from, dir / "UPLOADERS" / to);
+}
+
 TEST_P(RemovalReplayTest, TheNextStartFinishesTheRemoval) {
   test::TempDir dir;
   const auto& cut = GetParam();
@@ -41,19 +52,19 @@ TEST_P(RemovalReplayTest, TheNextStartFinishesTheRemoval) {
   WriteJournal(dir.path(), {"remove", cut.phase, 2, 5, ContentHash(before)});
 
   // Staging: picture 2 goes, then 3, 4, 5 are set aside under their new numbers.
-  std::filesystem::remove(dir / "2");
+  DropSlotFiles(dir.path(), 2);
   bool staging = std::string(cut.phase) == "stage";
   for (int from = 3; from <= 5; ++from) {
     if (staging && from - 3 >= cut.renamed) break;
-    std::filesystem::rename(dir / std::to_string(from),
-                            dir / (std::string(kRemovalMovePrefix) + std::to_string(from - 1)));
+    MoveSlotFiles(dir.path(), std::to_string(from),
+                  std::string(kRemovalMovePrefix) + std::to_string(from - 1));
   }
   if (cut.committed) {
     std::filesystem::rename(dir / std::string(kPreparedGalleryName), dir / "mural.dat");
   }
   for (int to = 2; !staging && to < 2 + cut.renamed; ++to) {
-    std::filesystem::rename(dir / (std::string(kRemovalMovePrefix) + std::to_string(to)),
-                            dir / std::to_string(to));
+    MoveSlotFiles(dir.path(), std::string(kRemovalMovePrefix) + std::to_string(to),
+                  std::to_string(to));
   }
 
   {
@@ -66,7 +77,9 @@ TEST_P(RemovalReplayTest, TheNextStartFinishesTheRemoval) {
   for (int slot = 1; slot <= 4; ++slot) {
     EXPECT_TRUE(std::filesystem::exists(dir / std::to_string(slot))) << slot;
   }
-  EXPECT_EQ(test::FolderContents(dir.path()).size(), 6u);  // mural.dat, voters.dat, 1 to 4
+  // mural.dat, voters.dat, 1 to 4 and UPLOADERS, which holds only their records
+  EXPECT_EQ(test::FolderContents(dir.path()).size(), 7u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "UPLOADERS"), {}), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,10 +98,10 @@ TEST(RemovalReplayTest, AVoteCastMeanwhileIsKept) {
   std::string before = test::ReadAll(dir / "mural.dat");
   test::WriteAll(dir / std::string(kPreparedGalleryName), "stale");
   WriteJournal(dir.path(), {"remove", "restore", 1, 4, ContentHash(before)});
-  std::filesystem::remove(dir / "1");
+  DropSlotFiles(dir.path(), 1);
   for (int from = 2; from <= 4; ++from) {
-    std::filesystem::rename(dir / std::to_string(from),
-                            dir / (std::string(kRemovalMovePrefix) + std::to_string(from - 1)));
+    MoveSlotFiles(dir.path(), std::to_string(from),
+                  std::string(kRemovalMovePrefix) + std::to_string(from - 1));
   }
   auto records = ParseGalleryRecords(before);
   records[3].votes = "5";
@@ -112,10 +125,10 @@ TEST(RemovalReplayTest, AnUploadMeanwhileMovesDownWithTheRest) {
   std::string before = test::ReadAll(dir / "mural.dat");
   test::WriteAll(dir / std::string(kPreparedGalleryName), "stale");
   WriteJournal(dir.path(), {"remove", "restore", 2, 4, ContentHash(before)});
-  std::filesystem::remove(dir / "2");
+  DropSlotFiles(dir.path(), 2);
   for (int from = 3; from <= 4; ++from) {
-    std::filesystem::rename(dir / std::to_string(from),
-                            dir / (std::string(kRemovalMovePrefix) + std::to_string(from - 1)));
+    MoveSlotFiles(dir.path(), std::to_string(from),
+                  std::string(kRemovalMovePrefix) + std::to_string(from - 1));
   }
   test::WriteAll(dir / "mural.dat", before + FormatRecord({"Late", "pw", "0"}));
   test::WriteAll(dir / "5", test::PictureText("Late"));

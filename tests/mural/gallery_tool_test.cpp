@@ -149,6 +149,8 @@ TEST_P(GalleryToolTest, BackupCopiesTheWholeGallery) {
   ToolRun run = Run({"backup", (target.path() / "copy").string()});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(FolderContents(target.path() / "copy"), FolderContents(t.dir.path()));
+  EXPECT_EQ(FolderContents(target.path() / "copy" / "UPLOADERS"),
+            FolderContents(t.dir.path() / "UPLOADERS"));
 }
 
 TEST_P(GalleryToolTest, CheckReportsMissingPicturesAndSlotsPast80) {

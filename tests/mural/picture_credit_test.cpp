@@ -7,16 +7,14 @@
 
 #include "support/build_paths.h"
 #include "support/door_process.h"
+#include "support/sauce_record.h"
 
 namespace mm {
 namespace {
 
 // Art, a Ctrl-Z and a SAUCE record naming `title` and `author`.
 std::string Signed(const std::string& title, const std::string& author) {
-  std::string record = "SAUCE00" + std::string(121, '\0');
-  record.replace(7, title.size(), title);
-  record.replace(42, author.size(), author);
-  return "\x1b[1;31mart\r\n\x1a" + record;
+  return test::SignedPicture("\x1b[1;31mart\r\n", title, author);
 }
 
 std::string Fixture(const char* name) {

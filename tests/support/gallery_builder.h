@@ -1,6 +1,7 @@
 #pragma once
-// Galleries made to order for the gallery tool's tests, and the check that every picture
-// still sits under its own record: each picture's text names the record it belongs to.
+// Galleries made to order for the gallery tool's tests, and the check that every picture and
+// uploader record still sits under its own record: each one's text names the record it
+// belongs to.
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -33,15 +34,27 @@ inline void WriteAll(const std::filesystem::path& path, const std::string& bytes
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Record n is named "Art n" with n votes and password "pw"; its picture names it.
+// An uploader record that names the record it belongs to.
+inline std::string UploaderText(const std::string& name) {
+  return "Date: 2026-12-01 21:00:00\r\nUploader: uploader of " + name + "\r\nPicture: 1-0\r\n";
+}
+inline std::filesystem::path UploaderPath(const std::filesystem::path& dir, std::size_t slot) {
+  return dir / "UPLOADERS" / std::to_string(slot);
+}
+
+// Record n is named "Art n" with n votes and password "pw"; its picture and its uploader
+// record name it.
 inline void BuildGallery(const std::filesystem::path& dir, const GallerySpec& spec) {
   std::string gallery, voters;
+  std::filesystem::create_directories(dir / "UPLOADERS");
   for (int slot = 1; slot <= spec.records; ++slot) {
     gallery += "\"" + SlotName(slot) + "\",\"pw\",\"" + std::to_string(slot) + "\"\r\n";
     if (spec.missingPictures.count(slot)) {
       std::filesystem::remove(dir / std::to_string(slot));
+      std::filesystem::remove(UploaderPath(dir, slot));
     } else {
       WriteAll(dir / std::to_string(slot), PictureText(SlotName(slot)));
+      WriteAll(UploaderPath(dir, slot), UploaderText(SlotName(slot)));
     }
   }
   for (int i = 1; i <= spec.voters; ++i) voters += "\"Voter " + std::to_string(i) + "\"\r\n";
@@ -73,8 +86,8 @@ inline std::vector<std::string> RecordNames(const std::filesystem::path& dir) {
   return names;
 }
 
-// "" when every record's picture is its own (or absent) and no picture lies past the
-// records; else what is wrong.
+// "" when every record's picture and uploader record are its own (or absent) and none lies
+// past the records; else what is wrong.
 inline std::string MisalignedPictures(const std::filesystem::path& dir) {
   auto names = RecordNames(dir);
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -82,10 +95,17 @@ inline std::string MisalignedPictures(const std::filesystem::path& dir) {
     if (std::filesystem::exists(path) && ReadAll(path) != PictureText(names[i])) {
       return "picture " + std::to_string(i + 1) + " is not that of " + names[i];
     }
+    auto uploader = UploaderPath(dir, i + 1);
+    if (std::filesystem::exists(uploader) && ReadAll(uploader) != UploaderText(names[i])) {
+      return "uploader record " + std::to_string(i + 1) + " is not that of " + names[i];
+    }
   }
   for (std::size_t slot = names.size() + 1; slot <= names.size() + 90; ++slot) {
     if (std::filesystem::exists(dir / std::to_string(slot))) {
       return "picture " + std::to_string(slot) + " has no record";
+    }
+    if (std::filesystem::exists(UploaderPath(dir, slot))) {
+      return "uploader record " + std::to_string(slot) + " has no record";
     }
   }
   return "";

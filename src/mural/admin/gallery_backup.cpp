@@ -39,16 +39,20 @@ int BackUpGallery(const std::filesystem::path& dir, const std::filesystem::path&
     copy(PicturePath(dir, static_cast<int>(slot)), PictureName(static_cast<int>(slot)));
   }
   // The uploader records, in a folder of the same name.
+  if (!std::filesystem::is_directory(
+          std::filesystem::symlink_status(GalleryPath(dir, kUploaderFolderName), ec))) {
+    return copied;
+  }
   auto uploaders = target / kUploaderFolderName;
+  std::filesystem::create_directory(uploaders, ec);
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(uploaders, ec))) {
+    throw ToolFailure(uploaders.string() + ": cannot make the folder");
+  }
   for (std::size_t slot = 1; slot <= records; ++slot) {
-    auto record = ReadPictureBytes(UploaderRecordPath(dir, static_cast<int>(slot)));
-    if (!record) continue;
-    std::filesystem::create_directory(uploaders, ec);
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(uploaders, ec))) {
-      throw ToolFailure(uploaders.string() + ": cannot make the folder");
+    if (auto record = ReadPictureBytes(UploaderRecordPath(dir, static_cast<int>(slot)))) {
+      WriteFreshFile(uploaders, std::to_string(slot), *record, kLocPicture);
+      ++copied;
     }
-    WriteFreshFile(uploaders, std::to_string(slot), *record, kLocPicture);
-    ++copied;
   }
   return copied;
 }

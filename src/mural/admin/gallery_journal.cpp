@@ -11,6 +11,7 @@
 #include "mural/admin/slot_removal.h"
 #include "mural/admin/vote_reset.h"
 #include "mural/gallery_items.h"
+#include "mural/uploader_record.h"
 #include "platform/system/clock.h"
 #include "platform/system/door_error.h"
 #include "platform/system/text_file.h"
@@ -129,6 +130,13 @@ void FinishJournalledChange(const std::filesystem::path& dir, const GalleryLock&
   ReplayGalleryJournal(dir, held);
   // Once no change is under way, its work files are only leftovers of a kill before it began.
   for (std::string_view name : kChangeWorkFiles) ::unlink((dir / name).c_str());
+  // So are an uploader record's work file and one a removal killed before it began set aside.
+  std::error_code ec;
+  auto uploaders = GalleryPath(dir, kUploaderFolderName);
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(uploaders, ec))) return;
+  for (const auto& entry : std::filesystem::directory_iterator(uploaders, ec)) {
+    if (entry.path().filename().string().starts_with(".")) ::unlink(entry.path().c_str());
+  }
 }
 
 bool JournalPending(const std::filesystem::path& dir) {
