@@ -152,6 +152,15 @@ std::vector<std::string> ReadDosLines(const std::filesystem::path& path) {
   return lines;
 }
 
+std::vector<std::string> PrivateUploadFolders(const std::filesystem::path& gallery) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(gallery)) {
+    std::string name = entry.path().filename().string();
+    if (entry.is_directory() && name.starts_with(".upload-")) names.push_back(name);
+  }
+  return names;
+}
+
 std::vector<std::pair<std::string, std::string>> Snapshot(const std::filesystem::path& dir) {
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {

@@ -57,6 +57,10 @@ bool WaitForTransferEnd(const DoorProcess& door, int timeoutMillis = 10000);
 // padding adds nothing) whose first line shows `marker`, with colours and CP437 blocks.
 std::string MakePicture(const std::string& marker, std::size_t size = 1024);
 
+// The private upload folders (".upload-*") in the gallery: those a transfer holds, or left
+// behind. The gallery's own folders (UPLOADERS/, UNLISTED/) are not among them.
+std::vector<std::string> PrivateUploadFolders(const std::filesystem::path& gallery);
+
 // A text file's lines, CR LF or LF ended.
 std::vector<std::string> ReadDosLines(const std::filesystem::path& path);
 // Every regular file under `dir` (relative path -> bytes), to show that nothing changed.

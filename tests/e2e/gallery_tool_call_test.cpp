@@ -2,6 +2,7 @@
 // sees exactly what the sysop's tool made.
 #include <gtest/gtest.h>
 
+#include "e2e/call_clock.h"
 #include "e2e/e2e_fixtures.h"
 #include "e2e/pty_door.h"
 #include "e2e/screen_rows.h"
@@ -37,7 +38,10 @@ class GalleryToolCallTest : public ::testing::Test {
 };
 
 TEST_F(GalleryToolCallTest, TheDoorShowsWhatTheToolMade) {
-  ToolResult added = Tool({"add", ArtFixture("bs-ansilove.ans"), "Tool Pick"}, "toolpw\n");
+  ToolResult added = RunGalleryTool(
+      UnderFakeTime(GalleryToolOptions(gallery(), {"add", ArtFixture("bs-ansilove.ans"), "Tool Pick"}),
+                    "@2026-12-01 21:00:00"),
+      "toolpw\n");
   ASSERT_EQ(added.code, 0) << added.err;
   EXPECT_EQ(added.out, "added as slot 4\n");
   ASSERT_EQ(Tool({"remove", "2"}).code, 0);
@@ -50,7 +54,8 @@ TEST_F(GalleryToolCallTest, TheDoorShowsWhatTheToolMade) {
   EXPECT_EQ(list.out,
             " 1  Art 1                1 vote        25 bytes\n"
             " 2  Art 3                3 votes       25 bytes\n"
-            " 3  Tool Pick            0 votes     4729 bytes  \"ansilove\" by burps\n"
+            " 3  Tool Pick            0 votes     4729 bytes  \"ansilove\" by burps"
+            "  uploaded by Sysop 2026-12-01 21:00\n"
             "2 voters\n");
 
   DoorProcess door(BoardStart(config_, gallery()));

@@ -220,9 +220,7 @@ TEST_F(SlotIdentityCallTest, AReplaceWhoseSlotMovedWritesNothingAndCarolKeepsHer
   EXPECT_EQ(ReadAll(gallery() / "4"), PictureText("Bouncer Two"));
   ASSERT_TRUE(Step(carol, "Your Choice? ", "Q"));
   EXPECT_EQ(carol.WaitExit(), 0);
-  for (const auto& entry : std::filesystem::directory_iterator(gallery())) {
-    EXPECT_FALSE(entry.is_directory()) << "left behind: " << entry.path();
-  }
+  EXPECT_TRUE(PrivateUploadFolders(gallery()).empty());
 }
 
 }  // namespace

@@ -378,15 +378,6 @@ class HandedOverSocketCall : public TelnetCall {
     WriteDoorConfig(gallery_.path(), "NODE\\DOOR32.SYS");
     return {.args = {"door.cfg"}, .cwd = gallery_.path(), .inheritFds = {connection.door}};
   }
-  std::vector<std::string> UploadDirectories() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(gallery_.path())) {
-      if (entry.is_directory() && entry.path().filename() != "node") {
-        names.push_back(entry.path().filename().string());
-      }
-    }
-    return names;
-  }
 };
 
 // A telnet caller who stops reading with a small receive window is gone after a minute
@@ -435,7 +426,7 @@ TEST_F(HandedOverSocketCall, TheTimeLimitStrikingMidUploadEndsTheCallInOrder) {
   caller.RunSender(SlowSender(outbox / "long.ans"));
   EXPECT_EQ(door.WaitExit(), 0) << door.StderrText();
   EXPECT_LT(SteadyClock::now() - started, std::chrono::seconds(15)) << "ended by the time limit";
-  EXPECT_TRUE(UploadDirectories().empty());
+  EXPECT_TRUE(PrivateUploadFolders(gallery_.path()).empty());
   EXPECT_EQ(ReadFileBytes(gallery_ / "mural.dat"), galleryBefore);
   EXPECT_FALSE(fs::exists(gallery_ / "2"));
 }

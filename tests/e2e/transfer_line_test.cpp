@@ -46,16 +46,9 @@ class TransferLineTest : public ::testing::Test {
     config_ = WriteBoardFiles(dir_ / "board", "door.sys", dropLines);
     return BoardStart(config_, gallery());
   }
-  std::vector<std::string> UploadDirectories() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(gallery())) {
-      if (entry.is_directory()) names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
   // Ended on the hang-up path: nothing kept, nothing left, the drop file handed back.
   void ExpectEndedInOrderKeepingNothing() {
-    EXPECT_TRUE(UploadDirectories().empty());
+    EXPECT_TRUE(PrivateUploadFolders(gallery()).empty());
     EXPECT_EQ(ReadFileBytes(gallery() / "mural.dat"), galleryBefore_);
     EXPECT_FALSE(fs::exists(gallery() / "2"));
     auto written = ReadDosLines(dir_ / "board" / "door.sys");
@@ -89,7 +82,7 @@ TEST_F(TransferLineTest, AnUploadSentWithModeSetUserIdArrivesAsPlainData) {
     EXPECT_EQ(door.RunSender({*letter == 'Z' ? "sz" : "sb", sent.string()}, 20000), 0);
     ASSERT_TRUE(WaitForTransferEnd(door));
     // Held in the private folder while the caller looks at it: already plain.
-    auto folders = UploadDirectories();
+    auto folders = PrivateUploadFolders(gallery());
     ASSERT_EQ(folders.size(), 1u);
     for (const auto& entry : fs::directory_iterator(gallery() / folders[0])) {
       EXPECT_EQ(entry.status().permissions(), static_cast<fs::perms>(0644 & ~ProcessUmask()))
@@ -251,7 +244,7 @@ TEST_F(TransferLineTest, ASenderThatNeverStartsGivesUpAfterAMinute) {
   ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
   EXPECT_EQ(door.Output().find("Transfer complete!"), std::string::npos);
   EXPECT_EQ(door.WaitExit(), 0);
-  EXPECT_TRUE(UploadDirectories().empty());
+  EXPECT_TRUE(PrivateUploadFolders(gallery()).empty());
   EXPECT_EQ(ReadFileBytes(gallery() / "mural.dat"), galleryBefore_);
 }
 
@@ -290,7 +283,7 @@ TEST_F(TransferLineTest, FiveCtrlXCancelAtOnceForEveryProtocol) {
   EXPECT_EQ(ReadFileBytes(gallery() / "1"), "SUNSET-PICTURE\r\n");
   door.Send("Q");
   EXPECT_EQ(door.WaitExit(), 0);
-  EXPECT_TRUE(UploadDirectories().empty());
+  EXPECT_TRUE(PrivateUploadFolders(gallery()).empty());
   EXPECT_EQ(ReadFileBytes(gallery() / "mural.dat"), galleryBefore_);
 }
 
@@ -312,7 +305,7 @@ TEST_F(TransferLineTest, ABatchOverTheLimitIsStoppedEarly) {
   std::atomic<int64_t> largest{0};
   std::thread watcher([&] {
     while (running) {
-      for (const auto& folder : UploadDirectories()) {
+      for (const auto& folder : PrivateUploadFolders(gallery())) {
         int64_t bytes = 0;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(gallery() / folder, ec)) {
@@ -331,7 +324,7 @@ TEST_F(TransferLineTest, ABatchOverTheLimitIsStoppedEarly) {
   door.Send("\r");
   ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
   EXPECT_EQ(door.WaitExit(), 0);
-  EXPECT_TRUE(UploadDirectories().empty());
+  EXPECT_TRUE(PrivateUploadFolders(gallery()).empty());
   EXPECT_EQ(ReadFileBytes(gallery() / "mural.dat"), galleryBefore_);
 }
 

@@ -9,14 +9,6 @@
 namespace mm::test {
 namespace {
 
-std::vector<std::string> UploadDirectories(const std::filesystem::path& gallery) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(gallery)) {
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
-
 TEST(UploadCarrierTest, HangingUpMidTransferEndsTheCallAndKeepsNothing) {
   TempDir dir;
   auto gallery = dir / "gallery";
@@ -36,11 +28,11 @@ TEST(UploadCarrierTest, HangingUpMidTransferEndsTheCallAndKeepsNothing) {
   // The line goes dead after a part of the file: the sender's output is cut off, then the
   // stalled sender is killed.
   door.RunSender({"sh", "-c", "timeout -s KILL 2 sz \"$0\" | head -c 40000", sent.string()}, 20000);
-  ASSERT_EQ(UploadDirectories(gallery).size(), 1u) << "the transfer is under way";
+  ASSERT_EQ(PrivateUploadFolders(gallery).size(), 1u) << "the transfer is under way";
   door.HangUp();
   EXPECT_EQ(door.WaitExit(), 0);
 
-  EXPECT_TRUE(UploadDirectories(gallery).empty());
+  EXPECT_TRUE(PrivateUploadFolders(gallery).empty());
   EXPECT_EQ(ReadFileBytes(gallery / "mural.dat"), galleryBefore);
   for (const char* name : {"2", "BIG", "big"}) {
     EXPECT_FALSE(std::filesystem::exists(gallery / name)) << name;

@@ -192,12 +192,15 @@ TEST_P(SenderNameTest, NameStaysInsideThePrivateDirectory) {
   auto namesAfter = EntryNames();
   for (auto* files : {&before, &after}) {
     std::erase_if(*files, [](const auto& file) {
-      return file.first == "gallery/3" || file.first == "gallery/mural.dat";
+      return file.first == "gallery/3" || file.first == "gallery/UPLOADERS/3" ||
+             file.first == "gallery/mural.dat";
     });
   }
   for (auto* names : {&namesBefore, &namesAfter}) {
-    std::erase(*names, "gallery/3");
-    std::erase(*names, "gallery/mural.lck");
+    for (const char* written : {"gallery/3", "gallery/UPLOADERS", "gallery/UPLOADERS/3",
+                                "gallery/mural.lck"}) {
+      std::erase(*names, written);
+    }
   }
   EXPECT_EQ(after, before);
   EXPECT_EQ(namesAfter, namesBefore);

@@ -30,15 +30,6 @@ class UploadCallTest : public ::testing::Test {
   std::vector<GalleryRecord> Records() const {
     return ParseGalleryRecords(ReadFileBytes(gallery() / "mural.dat"));
   }
-  // Hidden entries of the gallery: private transfer directories left behind.
-  std::vector<std::string> LeftoverDirectories() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(gallery())) {
-      std::string name = entry.path().filename().string();
-      if (entry.is_directory() && name.starts_with(".")) names.push_back(name);
-    }
-    return names;
-  }
 
   TempDir dir_;
   std::filesystem::path config_;
@@ -82,7 +73,7 @@ TEST_P(UploadBySenderTest, NewPictureTakesTheNextSlotWithNoVotes) {
   for (const auto& file : Snapshot(gallery())) files.push_back(file.first);
   EXPECT_EQ(files, (std::vector<std::string>{"1", "2", "3", "UPLOADERS/3", "mural.dat",
                                              "mural.lck"}));
-  EXPECT_TRUE(LeftoverDirectories().empty());
+  EXPECT_TRUE(PrivateUploadFolders(gallery()).empty());
 
   ASSERT_TRUE(Step(door, "Sunrise, Mine", ""));
   ASSERT_TRUE(Step(door, "Choose a number to view ", "3\r"));
@@ -120,7 +111,7 @@ TEST_F(UploadCallTest, ReplaceWithTheRightPasswordKeepsTheRecord) {
   EXPECT_EQ(ReadFileBytes(gallery() / "1"), picture);
   EXPECT_EQ(ReadFileBytes(gallery() / "mural.dat"), before);
   EXPECT_FALSE(std::filesystem::exists(gallery() / "newsun"));
-  EXPECT_TRUE(LeftoverDirectories().empty());
+  EXPECT_TRUE(PrivateUploadFolders(gallery()).empty());
 }
 
 // The password given at upload is stored hashed; it still opens the slot, in its exact case only.

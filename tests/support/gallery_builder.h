@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "mural/uploader_record.h"
+
 namespace mm::test {
 
 struct GallerySpec {
@@ -86,6 +88,26 @@ inline std::vector<std::string> RecordNames(const std::filesystem::path& dir) {
   return names;
 }
 
+// Whether the uploader record of `slot` belongs there: one built above names its record; one
+// a door or the tool wrote names the slot's picture, or no picture of the gallery at all (a
+// kill between writing it and placing its picture leaves such a one, never believed).
+inline bool UploaderRecordFits(const std::filesystem::path& dir,
+                               const std::vector<std::string>& names, std::size_t slot) {
+  std::string text = ReadAll(UploaderPath(dir, slot));
+  if (text.find("Uploader: uploader of ") != std::string::npos) {
+    return text == UploaderText(names[slot - 1]);
+  }
+  auto record = ParseUploaderRecord(text);
+  if (!record) return false;
+  for (std::size_t other = 1; other <= names.size(); ++other) {
+    auto picture = dir / std::to_string(other);
+    if (std::filesystem::exists(picture) && record->picture == PictureFingerprint(ReadAll(picture))) {
+      return other == slot;
+    }
+  }
+  return true;
+}
+
 // "" when every record's picture and uploader record are its own (or absent) and none lies
 // past the records; else what is wrong.
 inline std::string MisalignedPictures(const std::filesystem::path& dir) {
@@ -96,7 +118,7 @@ inline std::string MisalignedPictures(const std::filesystem::path& dir) {
       return "picture " + std::to_string(i + 1) + " is not that of " + names[i];
     }
     auto uploader = UploaderPath(dir, i + 1);
-    if (std::filesystem::exists(uploader) && ReadAll(uploader) != UploaderText(names[i])) {
+    if (std::filesystem::exists(uploader) && !UploaderRecordFits(dir, names, i + 1)) {
       return "uploader record " + std::to_string(i + 1) + " is not that of " + names[i];
     }
   }

@@ -28,9 +28,9 @@ inline DoorProcessOptions GalleryToolOptions(const std::filesystem::path& dir,
 }
 
 // `input` is standard input (a pipe, so a password is its first line).
-inline ToolResult RunGalleryTool(const std::filesystem::path& dir, std::vector<std::string> args,
-                                 const std::string& input = "", int timeoutMillis = 60000) {
-  DoorProcess tool(GalleryToolOptions(dir, std::move(args)));
+inline ToolResult RunGalleryTool(DoorProcessOptions options, const std::string& input = "",
+                                 int timeoutMillis = 60000) {
+  DoorProcess tool(std::move(options));
   if (!input.empty()) tool.Send(input);
   tool.HangUp();
   ToolResult result;
@@ -38,6 +38,11 @@ inline ToolResult RunGalleryTool(const std::filesystem::path& dir, std::vector<s
   result.out = tool.Output();
   result.err = tool.StderrText();
   return result;
+}
+
+inline ToolResult RunGalleryTool(const std::filesystem::path& dir, std::vector<std::string> args,
+                                 const std::string& input = "", int timeoutMillis = 60000) {
+  return RunGalleryTool(GalleryToolOptions(dir, std::move(args)), input, timeoutMillis);
 }
 
 }  // namespace mm::test
