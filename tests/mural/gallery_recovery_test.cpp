@@ -56,10 +56,16 @@ TEST(GalleryRecoveryTest, TheDoorsStartSetsThemAsideAndSaysSo) {
   WriteText(t.dir / "3", "third caller's art");
   fs::create_directory(t.dir / "UNLISTED");
   WriteText(t.dir / "UNLISTED" / "3", "set aside before");
+  // Who uploaded it goes along; a record's work file a kill left is cleared away.
+  fs::create_directory(t.dir / "UPLOADERS");
+  WriteText(t.dir / "UPLOADERS" / "3", "Uploader: Carol\r\n");
+  WriteText(t.dir / "UPLOADERS" / ".work-4", "half");
   EnsureGalleryFile(t.door);
   EXPECT_FALSE(fs::exists(t.dir / "3"));
   EXPECT_EQ(FileText(t.dir / "UNLISTED" / "3"), "set aside before");
   EXPECT_EQ(FileText(t.dir / "UNLISTED" / "3.1"), "third caller's art");
+  EXPECT_EQ(FileText(t.dir / "UNLISTED" / "3.1.uploader"), "Uploader: Carol\r\n");
+  EXPECT_TRUE(fs::is_empty(t.dir / "UPLOADERS"));
   EXPECT_EQ(FileText(t.dir / "LINTEL.ERR"),
             "MURALMAKER: picture 3 had no record in mural.dat; set aside as UNLISTED/3.1 "
             "(muralmaker-gallery add puts it back)\r\n");
