@@ -104,6 +104,26 @@ void WriteGallery(const std::filesystem::path& galleryDir, const std::vector<Gal
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult UploadFromTheMenu(DoorProcess& door, const Upload& upload) {
+  door.Send("U");
+  if (auto step = Step(door, "to upload?  ", upload.uploadName + "\r"); !step) return step;
+  if (auto step = Step(door, "Choose a protocol ", upload.letter + "\r"); !step) return step;
+  if (auto step = Step(door, "START TRANSFER NOW", ""); !step) return step;
+  if (int code = door.RunSender(upload.sender, 20000); code != 0) {
+    return ::testing::AssertionFailure() << upload.sender[0] << " exited with " << code;
+  }
+  if (!WaitForTransferEnd(door)) return ::testing::AssertionFailure() << "the receiver never ended";
+  door.Send("\r");  // past "Transfer complete!"
+  for (auto [text, keys] : {std::pair<std::string, std::string>{upload.marker, ""},
+                            {"Press (", "\r"},
+                            {"Is this screen OK ", upload.accept + "\r"},
+                            {"Name you want on the Menu? ", upload.menuName + "\r"},
+                            {"Enter a Password ", upload.password + "\r"}}) {
+    if (auto step = Step(door, text, keys); !step) return step;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult EnterMainMenu(DoorProcess& door, bool answerProbe) {
   if (answerProbe && !door.AnswerProbe()) {
     return ::testing::AssertionFailure() << "no terminal probe:\n" << door.Output();

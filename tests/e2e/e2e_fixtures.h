@@ -48,6 +48,20 @@ void WriteGallery(const std::filesystem::path& galleryDir, const std::vector<Gal
 // Waits for `text`, then types `keys`.
 ::testing::AssertionResult Step(DoorProcess& door, std::string_view text, std::string_view keys);
 
+// A caller's upload from the main menu's prompt to the new slot's name and password.
+struct Upload {
+  std::string uploadName;  // as typed at "to upload?"
+  std::string letter;      // the protocol
+  std::vector<std::string> sender;  // the sender's command line, e.g. {"sz", file}
+  std::string marker;      // text the received picture shows
+  std::string menuName, password;
+  std::string accept = "Y";  // the answer to "Is this screen OK"; "" is Enter alone
+};
+// Types "U" at the menu, sends the file, accepts the picture and names the slot; the door
+// then answers with what follows the password. False, with what arrived, when a screen
+// does not come or the sender fails.
+::testing::AssertionResult UploadFromTheMenu(DoorProcess& door, const Upload& upload);
+
 // Waits until the door has no child process left, i.e. its transfer receiver has ended.
 // A sender reads the door's output until it exits, so what the door shows right after a
 // transfer may never reach the test; keys typed after this wait reach the door itself.

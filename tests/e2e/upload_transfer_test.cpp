@@ -49,18 +49,9 @@ TEST_P(UploadBySenderTest, NewPictureTakesTheNextSlotWithNoVotes) {
   auto sent = Outgoing("sunrise.ans", picture);
   DoorProcess door(BoardStart(config_, gallery()));
   ASSERT_TRUE(EnterMainMenu(door));
-  door.Send("U");
-  ASSERT_TRUE(Step(door, "to upload?  ", std::string(GetParam().uploadName) + "\r"));
-  ASSERT_TRUE(Step(door, "Choose a protocol ", std::string(GetParam().letter) + "\r"));
-  ASSERT_TRUE(Step(door, "START TRANSFER NOW", ""));
-  EXPECT_EQ(door.RunSender({GetParam().sender, sent.string()}, 20000), 0);
-  ASSERT_TRUE(WaitForTransferEnd(door));
-  door.Send("\r");  // past "Transfer complete!"
-  ASSERT_TRUE(Step(door, "UPLOADED-BY-", ""));
-  ASSERT_TRUE(Step(door, "Press (", "\r"));
-  ASSERT_TRUE(Step(door, "Is this screen OK ", "Y\r"));
-  ASSERT_TRUE(Step(door, "Name you want on the Menu? ", "Sunrise, Mine\r"));
-  ASSERT_TRUE(Step(door, "Enter a Password ", "rise\r"));
+  ASSERT_TRUE(UploadFromTheMenu(door, {GetParam().uploadName, GetParam().letter,
+                                       {GetParam().sender, sent.string()}, "UPLOADED-BY-",
+                                       "Sunrise, Mine", "rise"}));
   ASSERT_TRUE(Step(door, "Your Choice? ", "C"));
 
   auto records = Records();
@@ -122,18 +113,8 @@ TEST_F(UploadCallTest, UploadedSlotOpensWithItsOwnPassword) {
   auto secondFile = Outgoing("second.ans", second);
   DoorProcess door(BoardStart(config_, gallery()));
   ASSERT_TRUE(EnterMainMenu(door));
-  door.Send("U");
-  ASSERT_TRUE(Step(door, "to upload?  ", "first\r"));
-  ASSERT_TRUE(Step(door, "Choose a protocol ", "Z\r"));
-  ASSERT_TRUE(Step(door, "START TRANSFER NOW", ""));
-  EXPECT_EQ(door.RunSender({"sz", firstFile.string()}, 20000), 0);
-  ASSERT_TRUE(WaitForTransferEnd(door));
-  door.Send("\r");
-  ASSERT_TRUE(Step(door, "FIRST-PICTURE", ""));
-  ASSERT_TRUE(Step(door, "Press (", "\r"));
-  ASSERT_TRUE(Step(door, "Is this screen OK ", "\r"));
-  ASSERT_TRUE(Step(door, "Name you want on the Menu? ", "Mine\r"));
-  ASSERT_TRUE(Step(door, "Enter a Password ", "Secret\r"));
+  ASSERT_TRUE(UploadFromTheMenu(
+      door, {"first", "Z", {"sz", firstFile.string()}, "FIRST-PICTURE", "Mine", "Secret", ""}));
 
   ASSERT_TRUE(Step(door, "Your Choice? ", "R"));
   ASSERT_TRUE(Step(door, "What file number do you wish to replace? ", "3\r"));

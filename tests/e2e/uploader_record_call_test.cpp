@@ -53,18 +53,8 @@ TEST_F(UploaderRecordCallTest, TheUploaderFollowsThePictureThroughUploadReplaceR
   {
     DoorProcess door(CallAt("@2026-12-01 21:00:00"));
     ASSERT_TRUE(EnterMainMenu(door));
-    door.Send("U");
-    ASSERT_TRUE(Step(door, "to upload?  ", "dusk\r"));
-    ASSERT_TRUE(Step(door, "Choose a protocol ", "Z\r"));
-    ASSERT_TRUE(Step(door, "START TRANSFER NOW", ""));
-    EXPECT_EQ(door.RunSender({"sz", firstFile.string()}, 20000), 0);
-    ASSERT_TRUE(WaitForTransferEnd(door));
-    door.Send("\r");
-    ASSERT_TRUE(Step(door, "FIRST-UPLOAD", ""));
-    ASSERT_TRUE(Step(door, "Press (", "\r"));
-    ASSERT_TRUE(Step(door, "Is this screen OK ", "Y\r"));
-    ASSERT_TRUE(Step(door, "Name you want on the Menu? ", "Dusk\r"));
-    ASSERT_TRUE(Step(door, "Enter a Password ", "engine\r"));
+    ASSERT_TRUE(UploadFromTheMenu(
+        door, {"dusk", "Z", {"sz", firstFile.string()}, "FIRST-UPLOAD", "Dusk", "engine"}));
     ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
     EXPECT_EQ(door.WaitExit(), 0);
   }

@@ -100,7 +100,7 @@ TEST_F(UploaderToolTest, ShowTellsTheWholeSlotAndListTheUploader) {
   // Slot 1's record names another picture; slot 4 is none.
   EXPECT_THAT(Run({"show", "1"}),
               HasSubstr("Uploaded by:  not known: the uploader record names another picture\n"));
-  EXPECT_THAT(Run({"show", "4"}, 1), HasSubstr("4"));
+  EXPECT_THAT(Run({"show", "4"}, 1), HasSubstr("no slot 4 (the gallery has 3 records)"));
 }
 
 TEST_F(UploaderToolTest, AddWritesTheSysopsRecordAndRemoveMovesRecordsWithTheirPictures) {

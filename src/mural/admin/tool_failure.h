@@ -13,7 +13,7 @@ struct ToolFailure : std::runtime_error {
 
 inline ToolFailure NoSuchSlot(int slot, std::size_t records) {
   return ToolFailure("no slot " + std::to_string(slot) + " (the gallery has " +
-                     std::to_string(records) + " records)");
+                     std::to_string(records) + (records == 1 ? " record)" : " records)"));
 }
 
 }  // namespace mm
