@@ -212,21 +212,27 @@ std::vector<ReviewLeftover> FindReviewLeftovers(const std::filesystem::path& dir
   };
   // Slots a record names: an approval that got to the record and was cut short before the
   // entry went. Past the records: its copy, put there before the record was written.
-  for (int slot = 1; slot <= kGallerySlots; ++slot) {
+  auto uploaders = GalleryPath(dir, kUploaderFolderName);
+  if (!IsFolderOfItsOwn(uploaders)) return found;
+  for (const auto& name : Names(uploaders)) {
+    auto number = ReviewIdFromText(name);
+    if (!number || *number > kGallerySlots) continue;
+    int slot = *number;
     auto record = ReadAnyUploaderRecord(dir, slot);
     if (!record || record->reviewId.empty()) continue;
     const ReviewEntry* entry = queuedAs(*record);
+    if (entry == nullptr) continue;
     auto picture = ReadPictureBytes(PicturePath(dir, slot));
-    if (entry == nullptr || !picture || PictureFingerprint(*picture) != record->picture) continue;
-    std::string id = IdText(entry->id), number = std::to_string(slot);
+    if (!picture || PictureFingerprint(*picture) != record->picture) continue;
+    std::string id = IdText(entry->id);
     if (static_cast<std::size_t>(slot) <= records) {
       found.push_back({ReviewLeftover::kApprovedEntry, entry->id, slot,
                        ReviewEntryPath(dir, entry->id),
                        "review entry " + id + " is still queued, but was approved as slot " +
-                           number});
+                           name});
     } else {
       found.push_back({ReviewLeftover::kApprovalCopy, entry->id, slot, PicturePath(dir, slot),
-                       "picture " + number + " is the copy of review entry " + id +
+                       "picture " + name + " is the copy of review entry " + id +
                            " an approval cut short left, without a record"});
     }
   }
