@@ -79,7 +79,11 @@ std::optional<ReviewEntry> ParseEntry(int id, std::string_view text) {
     if (line.starts_with(kMenuKey)) entry.menuName = line.substr(kMenuKey.size());
     if (line.starts_with(kPasswordKey)) entry.password = line.substr(kPasswordKey.size());
   }
-  if (entry.menuName.empty() || entry.password.empty()) return std::nullopt;
+  // A quote would split the gallery record it becomes.
+  auto fits = [](const std::string& field) {
+    return !field.empty() && field.find('"') == std::string::npos;
+  };
+  if (!fits(entry.menuName) || !fits(entry.password)) return std::nullopt;
   return entry;
 }
 
