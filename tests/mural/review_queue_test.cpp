@@ -209,6 +209,15 @@ TEST_F(ReviewQueueTest, LinksAreNeverFollowed) {
             (std::vector<std::pair<std::string, std::string>>{{"secret", "not art"}}));
 }
 
+TEST_F(ReviewQueueTest, AnEntryWhoseFieldsWouldSplitAGalleryRecordIsNone) {
+  ASSERT_EQ(Queue("Fine", Picture("fine")), 1);
+  std::string text = ReadAll(review() / "1.entry");
+  WriteAll(review() / "1.entry", text.replace(text.find("Menu: Fine"), 10, "Menu: A\",\"b"));
+  EXPECT_TRUE(QueuedIds().empty());
+  EXPECT_THAT(Run({"approve", "1"}).err, HasSubstr("no review entry 1"));
+  EXPECT_EQ(test::RecordNames(dir()).size(), 3u);
+}
+
 TEST_F(ReviewQueueTest, AStartClearsWhatAKilledUploadOrRejectLeft) {
   ASSERT_EQ(Queue("Kept", Picture("kept")), 1);
   WriteAll(review() / "2", Picture("upload killed before its entry file"));
