@@ -10,9 +10,8 @@
 #include "mural/menu_screens.h"
 #include "mural/password.h"
 #include "mural/picture_transfer.h"
-#include "mural/review_queue.h"
+#include "mural/review_upload.h"
 #include "mural/uploader_record.h"
-#include "mural/admin/picture_file.h"
 #include "platform/system/door_error.h"
 
 namespace mm {
@@ -22,43 +21,6 @@ void ShowNoRoom(Door& door) {
   ColourPrint(door, "Sorry at this time there is no room left to upload!",
               {.foreground = 14, .row = 21, .column = 1, .centre = 1});
   PressEnter(door);
-}
-
-void ShowQueueFull(Door& door) {
-  ColourPrint(door, "Sorry, too many pictures wait for the sysop already. Try again later!",
-              {.foreground = 14, .row = 21, .column = 1, .centre = 1});
-  PressEnter(door);
-}
-
-void ShowQueued(Door& door) {
-  ClearScreen(door, 0);
-  ColourPrint(door, "Your picture waits for the sysop to look at it.",
-              {.foreground = 11, .row = 11, .column = 1, .centre = 1});
-  PressEnter(door);
-}
-
-bool QueueHasRoom(Door& door) {
-  GalleryLock lock = LockGalleryForCall(door, GalleryLock::kShared);
-  return ReviewQueueHasRoom(door.directory);
-}
-
-// The picture waits in the review queue instead of taking a slot. Returns its ID, 0 when the
-// queue filled up meanwhile (nothing is kept then), nullopt when the received file was gone.
-std::optional<int> QueuePicture(Door& door, TransferResult& received, std::string_view letter,
-                                const std::string& menuName, const std::string& hashed) {
-  auto bytes = ReadPictureBytes(received.receivedFile,
-                                static_cast<std::size_t>(door.settings.uploadSizeLimit));
-  std::optional<int> id;
-  if (bytes) {
-    ReviewEntry entry{0, menuName, hashed,
-                      DescribeUpload(*bytes, door.state.UserName, ProtocolName(letter),
-                                     door.clock.Now())};
-    GalleryLock lock = LockGalleryForCall(door, GalleryLock::kExclusive);
-    id = QueueForReview(door.directory, *bytes, entry, lock);
-  }
-  received.directory.Remove();
-  received.receivedFile.clear();
-  return id;
 }
 
 // True when the caller accepts the picture (Enter or Y); false for N.
@@ -105,10 +67,7 @@ void UploadPicture(Door& door, Gallery& gallery) {
     return;
   }
   // Told before the transfer, so no caller sends a picture that cannot be kept.
-  if (door.settings.reviewUploads && !QueueHasRoom(door)) {
-    ShowQueueFull(door);
-    return;
-  }
+  if (door.settings.reviewUploads && !ReviewQueueTakesUpload(door)) return;
   ClearScreen(door, 0);
   std::string uploadName =
       AskUploadName(door, "What is the filename }(}^NO EXTENTION^})} to upload?  ", 3, 10, true);
@@ -129,9 +88,7 @@ void UploadPicture(Door& door, Gallery& gallery) {
   std::string hashed = HashPassword(naming.password);
   std::fill(naming.password.begin(), naming.password.end(), '\0');
   if (door.settings.reviewUploads) {
-    std::optional<int> id = QueuePicture(door, received, letter, naming.menuName, hashed);
-    if (id && *id != 0) ShowQueued(door);
-    if (id && *id == 0) ShowQueueFull(door);
+    QueueUploadForReview(door, received, letter, naming.menuName, hashed);
     return;
   }
 
