@@ -272,7 +272,9 @@ TEST_F(ReviewQueueTest, CheckReportsTheLeftoversAndRepairFixesThem) {
   ASSERT_EQ(Queue("Copied", Picture("copied")), 1);
   ApproveCutShort(1, false);
   WriteAll(review() / "5", "stray");
+  WriteAll(review() / ".work-\x1b[2J", "planted");
   ToolRun check = Run({"check"});
+  EXPECT_THAT(check.out, HasSubstr("problem: REVIEW/.work-\u2190[2J is a work file"));
   EXPECT_EQ(check.code, 1);
   EXPECT_THAT(check.out, HasSubstr("problem: picture 4 is the copy of review entry 1"));
   EXPECT_THAT(check.out, HasSubstr("problem: REVIEW/5 is a picture without its entry file"));
@@ -283,6 +285,7 @@ TEST_F(ReviewQueueTest, CheckReportsTheLeftoversAndRepairFixesThem) {
   EXPECT_THAT(repair.out, HasSubstr("deleted picture 4; review entry 1 still waits"));
   EXPECT_FALSE(fs::exists(dir() / "4"));
   EXPECT_FALSE(fs::exists(review() / "5"));
+  EXPECT_FALSE(fs::exists(review() / ".work-\x1b[2J"));
   EXPECT_EQ(QueuedIds(), std::vector<int>{1});
 }
 

@@ -149,7 +149,9 @@ class Checker {
     }
     for (const auto& leftover : FindReviewLeftovers(dir_, recordCount_)) {
       if (leftover.kind == ReviewLeftover::kApprovalCopy) approvalCopies_.push_back(leftover.slot);
-      Fixable(leftover.what, [&] { return ClearReviewLeftover(dir_, leftover, held); });
+      // A work file's name is whatever was planted there.
+      Fixable(SysopText(leftover.what),
+              [&] { return ClearReviewLeftover(dir_, leftover, held); });
     }
   }
 
