@@ -18,6 +18,7 @@ namespace mm {
 
 struct DoorSettings {
   int64_t uploadSizeLimit = 1024 * 1024;  // MURAL_UPLOAD_LIMIT
+  bool reviewUploads = false;              // MURAL_REVIEW=1: uploads wait for the sysop
 };
 
 struct Door {

@@ -5,6 +5,8 @@
 namespace mm {
 
 void ApplyEnvironmentSettings(Door& door) {
+  auto review = door.env.Get("MURAL_REVIEW");
+  door.settings.reviewUploads = review && *review == "1";
   auto limit = door.env.Get("MURAL_UPLOAD_LIMIT");
   if (!limit) return;
   int64_t bytes = 0;

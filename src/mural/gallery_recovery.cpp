@@ -10,6 +10,7 @@
 #include "mural/admin/gallery_journal.h"
 #include "mural/gallery.h"
 #include "mural/gallery_items.h"
+#include "mural/review_queue.h"
 #include "mural/unlisted_pictures.h"
 #include "platform/system/door_error.h"
 
@@ -53,6 +54,11 @@ void RecoverGallery(const std::filesystem::path& dir, const GalleryLock& held) {
   // A picture past the records may be a killed upload's, or a caller's whose record a disk
   // fault cut off: it leaves the slot names, so no new record takes it, but is never deleted.
   std::size_t records = CountGalleryRecords(ReadIfPresent(gallery, kLocRecovery));
+  // Before the set-aside: an approval's copy past the records is not art to keep, since the
+  // queue still holds the picture it was copied from.
+  for (const auto& leftover : FindReviewLeftovers(dir, records)) {
+    ClearReviewLeftover(dir, leftover, held);
+  }
   for (int slot = static_cast<int>(std::min<std::size_t>(records, kGallerySlots)) + 1;
        slot <= kGallerySlots; ++slot) {
     if (!Absent(dir / std::to_string(slot))) SetPictureAside(dir, slot, held);

@@ -10,6 +10,7 @@
 #include "mural/menu_screens.h"
 #include "mural/password.h"
 #include "mural/picture_transfer.h"
+#include "mural/review_upload.h"
 #include "mural/uploader_record.h"
 #include "platform/system/door_error.h"
 
@@ -65,6 +66,8 @@ void UploadPicture(Door& door, Gallery& gallery) {
     ShowNoRoom(door);
     return;
   }
+  // Told before the transfer, so no caller sends a picture that cannot be kept.
+  if (door.settings.reviewUploads && !ReviewQueueTakesUpload(door)) return;
   ClearScreen(door, 0);
   std::string uploadName =
       AskUploadName(door, "What is the filename }(}^NO EXTENTION^})} to upload?  ", 3, 10, true);
@@ -84,6 +87,10 @@ void UploadPicture(Door& door, Gallery& gallery) {
   SlotNaming naming = AskNaming(door);
   std::string hashed = HashPassword(naming.password);
   std::fill(naming.password.begin(), naming.password.end(), '\0');
+  if (door.settings.reviewUploads) {
+    QueueUploadForReview(door, received, letter, naming.menuName, hashed);
+    return;
+  }
 
   // The slot number comes from the file itself, under the lock, so two nodes never get the
   // same slot. The picture goes into place before its record is written: a kill between the

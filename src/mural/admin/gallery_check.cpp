@@ -13,6 +13,7 @@
 #include "mural/admin/slot_removal.h"
 #include "mural/admin/sysop_text.h"
 #include "mural/gallery.h"
+#include "mural/review_queue.h"
 #include "mural/unlisted_pictures.h"
 #include "platform/system/file_error.h"
 #include "platform/system/text_file.h"
@@ -136,12 +137,34 @@ class Checker {
     }
   }
 
+  // What a kill left in the review queue, as a door's start clears it.
+  void ReviewQueue(const GalleryLock& held) {
+    auto folder = GalleryPath(dir_, kReviewFolderName);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+      Problem(folder.filename().string() + " is not a folder of the gallery's own (a link or a file)",
+              "move it out of the gallery folder; uploads waiting for review go in a folder "
+              "of that name the door makes");
+      return;
+    }
+    for (const auto& leftover : FindReviewLeftovers(dir_, recordCount_)) {
+      if (leftover.kind == ReviewLeftover::kApprovalCopy) approvalCopies_.push_back(leftover.slot);
+      // A work file's name is whatever was planted there.
+      Fixable(SysopText(leftover.what),
+              [&] { return ClearReviewLeftover(dir_, leftover, held); });
+    }
+  }
+
   void FolderEntries(const GalleryLock& held) {
     std::error_code ec;
     bool journal = ::access(GalleryPath(dir_, kGalleryJournalName).c_str(), F_OK) == 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
       std::string name = entry.path().filename().string();
       int slot = SlotOfName(name);
+      if (std::find(approvalCopies_.begin(), approvalCopies_.end(), slot) !=
+          approvalCopies_.end()) {
+        continue;  // told, and cleared when repairing, with the review queue
+      }
       if (slot > 0 && static_cast<std::size_t>(slot) > recordCount_ && slot <= kGallerySlots) {
         // A door's start sets it aside too.
         Fixable("picture " + name + " has no record", [&] {
@@ -197,6 +220,7 @@ class Checker {
   std::filesystem::path dir_;
   bool repair_;
   std::size_t recordCount_ = 0;
+  std::vector<int> approvalCopies_;
   CheckReport report_;
 };
 
@@ -207,6 +231,7 @@ CheckReport CheckGallery(const std::filesystem::path& dir, bool repair, const Ga
   checker.Journal(held);
   checker.GalleryFile();
   checker.Slots();
+  checker.ReviewQueue(held);
   checker.FolderEntries(held);
   return checker.Take();
 }

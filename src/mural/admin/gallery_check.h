@@ -24,7 +24,8 @@ struct CheckReport {
 // set aside. With `repair` (needs the exclusive lock): the change is finished (one that does
 // not fit is set aside), stale folders and work files are removed, pictures past the last
 // record (up to 80) are set aside in UNLISTED/, and a gallery file lost between a vote's
-// write and rename is put back.
+// write and rename is put back. What a kill left in the review queue is reported and, when
+// repairing, cleared as a door's start clears it.
 CheckReport CheckGallery(const std::filesystem::path& dir, bool repair, const GalleryLock& held);
 
 }  // namespace mm

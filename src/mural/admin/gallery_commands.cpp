@@ -5,6 +5,7 @@
 #include "mural/admin/gallery_snapshot.h"
 #include "mural/admin/gallery_tool.h"
 #include "mural/admin/picture_addition.h"
+#include "mural/admin/review_commands.h"
 #include "mural/admin/slot_password.h"
 #include "mural/admin/slot_removal.h"
 #include "mural/admin/sysop_logs.h"
@@ -216,6 +217,19 @@ std::vector<ToolCommand> GalleryCommands() {
        "room left, NAME 1 to 15 characters without quotes, FILE within the upload limit\n"
        "(MURAL_UPLOAD_LIMIT). The password is read as for \"password\".\n",
        2, 2, Add},
+      {"pending", "", "the uploads waiting for your review",
+       "With MURAL_REVIEW=1 uploads wait in REVIEW/ until you look at them. One line per\n"
+       "entry: its ID, menu name, uploader, date, size, protocol and SAUCE title and\n"
+       "author; then how many wait (at most 20: callers are turned away before their\n"
+       "transfer when the queue is full).\n",
+       0, 0, PendingCommand},
+      {"approve", "ID", "put review entry ID on the wall as the next slot",
+       "Puts review entry ID on the wall as the next slot, with the caller's menu name,\n"
+       "password and uploader record, and takes it out of the queue. Refused with nothing\n"
+       "changed when the gallery has no room left. Safe to kill at any moment.\n",
+       1, 1, ApproveCommand},
+      {"reject", "ID", "delete review entry ID",
+       "Deletes review entry ID: its picture never goes on the wall.\n", 1, 1, RejectCommand},
       {"log", "", "show MURAL.KIK and LINTEL.ERR",
        "Shows the intrusion log MURAL.KIK and the error log LINTEL.ERR, CP437 turned into\n"
        "UTF-8 and control characters shown as their glyphs.\n",

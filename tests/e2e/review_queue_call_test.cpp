@@ -1,0 +1,177 @@
+// A board with MURAL_REVIEW=1: callers upload with real lrzsz through the real door, the
+// pictures wait, and the sysop's real muralmaker-gallery puts one on the wall and deletes
+// another.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "e2e/call_clock.h"
+#include "e2e/e2e_fixtures.h"
+#include "e2e/screen_rows.h"
+#include "mural/gallery_items.h"
+#include "support/gallery_tool_run.h"
+#include "support/temp_dir.h"
+
+namespace mm::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr const char* kWaits = "Your picture waits for the sysop to look at it.";
+
+class ReviewQueueCallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(gallery());
+    std::filesystem::create_directories(outbox());
+    WriteGallery(gallery(), {{"Sunset", "sun", "2", "SUNSET-PICTURE\r\n"},
+                             {"Moon", "moon", "4", "MOON-PICTURE\r\n"}});
+    config_ = WriteBoardFiles(dir_ / "board", "door.sys", RemoteDoorSysLines());
+  }
+  std::filesystem::path gallery() const { return dir_ / "gallery"; }
+  std::filesystem::path outbox() const { return dir_ / "outbox"; }
+  std::filesystem::path Outgoing(const std::string& name, const std::string& bytes) {
+    auto path = outbox() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  // The door as the board starts it with review on, its clock at a known evening.
+  DoorProcessOptions ReviewingDoor() {
+    DoorProcessOptions options = BoardStart(config_, gallery());
+    options.env["MURAL_REVIEW"] = "1";
+    return UnderFakeTime(std::move(options), "@2026-12-13 21:05:00");
+  }
+  std::vector<std::string> ReviewFiles() const {
+    std::vector<std::string> names;
+    for (const auto& file : Snapshot(gallery() / "REVIEW")) names.push_back(file.first);
+    return names;
+  }
+  // One whole upload from the main menu, back at the main menu; the screen the caller is
+  // shown after the password is returned.
+  std::vector<std::string> Upload(DoorProcess& door, const std::filesystem::path& file,
+                                  const char* letter, const std::vector<std::string>& sender,
+                                  const std::string& marker, const std::string& menuName) {
+    door.Send("U");
+    EXPECT_TRUE(Step(door, "to upload?  ", file.stem().string() + "\r"));
+    EXPECT_TRUE(Step(door, "Choose a protocol ", std::string(letter) + "\r"));
+    EXPECT_TRUE(Step(door, "START TRANSFER NOW", ""));
+    EXPECT_EQ(door.RunSender(sender, 20000), 0);
+    EXPECT_TRUE(WaitForTransferEnd(door));
+    door.Send("\r");
+    EXPECT_TRUE(Step(door, marker, ""));
+    EXPECT_TRUE(Step(door, "Press (", "\r"));
+    EXPECT_TRUE(Step(door, "Is this screen OK ", "Y\r"));
+    EXPECT_TRUE(Step(door, "Name you want on the Menu? ", menuName + "\r"));
+    EXPECT_TRUE(Step(door, "Enter a Password ", "secret\r"));
+    std::size_t from = OutputMark(door);
+    EXPECT_TRUE(door.Expect("Press ("));
+    auto rows = ScreenRows(door, from);
+    door.Send("\r");
+    EXPECT_TRUE(door.Expect("Your Choice? "));
+    return rows;
+  }
+
+  TempDir dir_;
+  std::filesystem::path config_;
+};
+
+TEST_F(ReviewQueueCallTest, UploadsWaitUntilTheSysopApprovesOrRejectsThem) {
+  std::string picture = MakePicture("REVIEWED-SUNRISE");
+  std::string rejected = MakePicture("REJECTED-SCRIBBLE");
+  auto first = Outgoing("sunrise.ans", picture);
+  auto second = Outgoing("scribble.ans", rejected);
+  std::string galleryBefore = ReadFileBytes(gallery() / "mural.dat");
+  {
+    DoorProcess door(ReviewingDoor());
+    ASSERT_TRUE(EnterMainMenu(door));
+    auto rows = Upload(door, first, "Z", {"sz", first.string()}, "REVIEWED-SUNRISE", "Sunrise");
+    // A cleared screen with the notice in the middle and the Enter prompt under it.
+    ASSERT_GE(rows.size(), 23u);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      std::string text = rows[row].substr(rows[row].find_first_not_of(' ') == std::string::npos
+                                              ? rows[row].size()
+                                              : rows[row].find_first_not_of(' '));
+      if (row == 10) {
+        EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), kWaits);
+      } else if (row != 22) {
+        EXPECT_EQ(text, "") << "row " << row + 1;
+      }
+    }
+    Upload(door, second, "X", {"sx", second.string()}, "REJECTED-SCRIBBLE", "Scribble");
+    door.Send("Q");
+    EXPECT_EQ(door.WaitExit(), 0);
+  }
+  EXPECT_EQ(ReadFileBytes(gallery() / "mural.dat"), galleryBefore);
+  EXPECT_FALSE(std::filesystem::exists(gallery() / "3"));
+
+  ToolResult pending = RunGalleryTool(gallery(), {"pending"});
+  ASSERT_EQ(pending.code, 0) << pending.err;
+  EXPECT_EQ(pending.out,
+            "  1  Sunrise          by Ada Lovelace " + std::string("2026-12-13 21:05") +
+                "  1024 bytes  ZMODEM\n"
+                "  2  Scribble         by Ada Lovelace 2026-12-13 21:05  1024 bytes  XMODEM\n"
+                "2 pictures wait\n");
+
+  ToolResult approve = RunGalleryTool(gallery(), {"approve", "1"});
+  ASSERT_EQ(approve.code, 0) << approve.err;
+  EXPECT_EQ(approve.out, "review entry 1 approved as slot 3\n");
+  ToolResult reject = RunGalleryTool(gallery(), {"reject", "2"});
+  ASSERT_EQ(reject.code, 0) << reject.err;
+  EXPECT_EQ(ReviewFiles(), std::vector<std::string>{"last"});
+  EXPECT_EQ(RunGalleryTool(gallery(), {"pending"}).out, "nothing waits\n");
+
+  EXPECT_EQ(ReadFileBytes(gallery() / "3"), picture);
+  ToolResult show = RunGalleryTool(gallery(), {"show", "3"});
+  EXPECT_THAT(show.out, HasSubstr("Menu name:    Sunrise\n"));
+  EXPECT_THAT(show.out, HasSubstr("Uploaded by:  Ada Lovelace\n"));
+  EXPECT_THAT(show.out, HasSubstr("Uploaded on:  2026-12-13 21:05\n"));
+  EXPECT_THAT(show.out, HasSubstr("Protocol:     ZMODEM\n"));
+  EXPECT_THAT(show.out, HasSubstr("approved from review entry 1"));
+
+  // The caller's password from the upload opens the approved slot.
+  DoorProcess door(BoardStart(config_, gallery()));
+  ASSERT_TRUE(EnterMainMenu(door));
+  door.Send("R");
+  ASSERT_TRUE(Step(door, "wish to replace? ", "3\r"));
+  ASSERT_TRUE(Step(door, "Password: ", "secret\r"));
+  ASSERT_TRUE(Step(door, "FileName to replace # 3", "\r"));
+  ASSERT_TRUE(Step(door, "Your Choice? ", "Q"));
+  EXPECT_EQ(door.WaitExit(), 0);
+}
+
+TEST_F(ReviewQueueCallTest, AFullQueueTurnsTheCallerAwayBeforeTheTransfer) {
+  auto review = gallery() / "REVIEW";
+  std::filesystem::create_directories(review);
+  for (int id = 1; id <= 20; ++id) {
+    std::ofstream(review / std::to_string(id), std::ios::binary) << "waiting art\r\n";
+    std::ofstream(review / (std::to_string(id) + ".entry"), std::ios::binary)
+        << "Date: 2026-12-12 10:00:00\r\nSize: 13\r\nUploader: Early Bird\r\n"
+           "Protocol: ZMODEM\r\nPicture: 13-anything\r\nMenu: Art "
+        << id << "\r\nPassword: $y$j9T$salt$hash\r\n";
+  }
+  auto before = Snapshot(gallery());
+
+  DoorProcess door(ReviewingDoor());
+  ASSERT_TRUE(EnterMainMenu(door));
+  std::size_t from = OutputMark(door);
+  door.Send("U");
+  ASSERT_TRUE(door.Expect("Press ("));
+  auto rows = ScreenRows(door, from);
+  ASSERT_GE(rows.size(), 21u);
+  EXPECT_THAT(rows[20], HasSubstr("Sorry, too many pictures wait for the sysop already. Try "
+                                  "again later!"));
+  door.Send("\r");
+  ASSERT_TRUE(door.Expect("Your Choice? "));
+  EXPECT_EQ(door.Output().find("to upload?"), std::string::npos);
+  door.Send("Q");
+  EXPECT_EQ(door.WaitExit(), 0);
+
+  auto after = Snapshot(gallery());
+  std::erase_if(after, [](const auto& file) { return file.first == "mural.lck"; });
+  std::erase_if(before, [](const auto& file) { return file.first == "mural.lck"; });
+  EXPECT_EQ(after, before);
+}
+
+}  // namespace
+}  // namespace mm::test
