@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "export/review_preview.h"
 #include "export/web_export.h"
 #include "call/door.h"
 #include "mural/admin/gallery_tool.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto commands = mm::GalleryCommands();
   commands.push_back(mm::ExportCommand());
+  commands.push_back(mm::PreviewCommand());
   int code = mm::RunGalleryTool(args, context, commands);
   std::cout.flush();
   return code;

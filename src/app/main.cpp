@@ -52,6 +52,7 @@ constexpr const char* kUsage =
     "  MURAL_CONNECT       host:port to reach the caller there instead, as a plain byte\n"
     "                      stream (telnet://host:port: the peer speaks telnet)\n"
     "  MURAL_UPLOAD_LIMIT  largest upload kept, in bytes (default 1048576)\n"
+    "  MURAL_REVIEW        1: uploads wait for the sysop (muralmaker-gallery approve)\n"
     "  MURAL_CALLER_CHARSET  the caller's character set: auto (default), cp437 or utf8\n"
     "  MURAL_ANIMATION_BPS line speed animations play at (default the call's; 0 at once)\n"
     "  MURAL_GALLERY       the gallery folder (default: the current directory)\n"

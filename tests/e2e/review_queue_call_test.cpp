@@ -8,6 +8,7 @@
 
 #include "e2e/call_clock.h"
 #include "e2e/e2e_fixtures.h"
+#include "e2e/png_pixels.h"
 #include "e2e/screen_rows.h"
 #include "mural/gallery_items.h"
 #include "support/gallery_tool_run.h"
@@ -52,18 +53,8 @@ class ReviewQueueCallTest : public ::testing::Test {
   std::vector<std::string> Upload(DoorProcess& door, const std::filesystem::path& file,
                                   const char* letter, const std::vector<std::string>& sender,
                                   const std::string& marker, const std::string& menuName) {
-    door.Send("U");
-    EXPECT_TRUE(Step(door, "to upload?  ", file.stem().string() + "\r"));
-    EXPECT_TRUE(Step(door, "Choose a protocol ", std::string(letter) + "\r"));
-    EXPECT_TRUE(Step(door, "START TRANSFER NOW", ""));
-    EXPECT_EQ(door.RunSender(sender, 20000), 0);
-    EXPECT_TRUE(WaitForTransferEnd(door));
-    door.Send("\r");
-    EXPECT_TRUE(Step(door, marker, ""));
-    EXPECT_TRUE(Step(door, "Press (", "\r"));
-    EXPECT_TRUE(Step(door, "Is this screen OK ", "Y\r"));
-    EXPECT_TRUE(Step(door, "Name you want on the Menu? ", menuName + "\r"));
-    EXPECT_TRUE(Step(door, "Enter a Password ", "secret\r"));
+    EXPECT_TRUE(UploadFromTheMenu(
+        door, {file.stem().string(), letter, sender, marker, menuName, "secret"}));
     std::size_t from = OutputMark(door);
     EXPECT_TRUE(door.Expect("Press ("));
     auto rows = ScreenRows(door, from);
@@ -112,6 +103,17 @@ TEST_F(ReviewQueueCallTest, UploadsWaitUntilTheSysopApprovesOrRejectsThem) {
                 "  1024 bytes  ZMODEM\n"
                 "  2  Scribble         by Ada Lovelace 2026-12-13 21:05  1024 bytes  XMODEM\n"
                 "2 pictures wait\n");
+
+  // The sysop looks at the first before it goes on the wall: a PNG, as the web page draws.
+  auto previews = dir_ / "previews";
+  ToolResult preview = RunGalleryTool(gallery(), {"preview", "1", previews.string()});
+  ASSERT_EQ(preview.code, 0) << preview.err;
+  EXPECT_EQ(preview.out, (previews / "review-1.png").string() + ": 640 x 96 pixels\n");
+  Pixels drawn = ReadPng(previews / "review-1.png");
+  EXPECT_EQ(drawn.width, 640);
+  EXPECT_FALSE(drawn.rgb.empty());
+  EXPECT_EQ(RunGalleryTool(gallery(), {"preview", "9", previews.string()}).err,
+            "muralmaker-gallery: preview: no review entry 9\n");
 
   ToolResult approve = RunGalleryTool(gallery(), {"approve", "1"});
   ASSERT_EQ(approve.code, 0) << approve.err;

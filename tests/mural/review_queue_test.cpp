@@ -291,3 +291,20 @@ TEST_F(ReviewQueueTest, CheckReportsTheLeftoversAndRepairFixesThem) {
 
 }  // namespace
 }  // namespace mm
+
+namespace mm {
+namespace {
+
+TEST_F(ReviewQueueTest, ABackupTakesTheWaitingUploadsAndTheLastIdGiven) {
+  Queue("Waits", Picture("waiting art"));
+  Queue("Goes", Picture("rejected art"));
+  ASSERT_EQ(Run({"reject", "2"}).code, 0);
+  test::TempDir target;
+  ToolRun run = Run({"backup", (target.path() / "copy").string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(FolderContents(target.path() / "copy" / "REVIEW"), FolderContents(review()));
+  EXPECT_EQ(ReadAll(target.path() / "copy" / "REVIEW" / "1"), Picture("waiting art"));
+}
+
+}  // namespace
+}  // namespace mm

@@ -236,18 +236,20 @@ std::vector<ToolCommand> GalleryCommands() {
        0, 0, Log},
       {"backup", "DIR", "copy the gallery to DIR while calls are on",
        "Copies mural.dat, voters.dat, MURAL.KIK, LINTEL.ERR, every slot's picture and its\n"
-       "uploader record (UPLOADERS/) into DIR (made when missing), all read under one\n"
-       "shared lock, so the copy is consistent even while callers vote and upload. Restore\n"
-       "by copying the files back while no call is on.\n",
+       "uploader record (UPLOADERS/) and the uploads waiting for review (REVIEW/) into DIR\n"
+       "(made when missing), all read under one shared lock, so the copy is consistent\n"
+       "even while callers vote and upload. Restore by copying the files back while no\n"
+       "call is on.\n",
        1, 1, Backup},
       {"check", "[--repair]", "look for damage; --repair fixes what is sure",
        "Reports records without a picture, pictures without a record, lines of mural.dat\n"
        "that are not one record, records past slot 80, stale private upload folders and\n"
        "work files and changes left unfinished, all as found, and a journal that does not\n"
-       "fit the gallery (set aside as mural.jnl.bad, never replayed). --repair finishes an\n"
-       "unfinished removal or reset, removes stale folders, work files and pictures past\n"
-       "the last record (as a door's start does), and puts back a mural.dat lost during a\n"
-       "vote; the rest needs the sysop.\n"
+       "fit the gallery (set aside as mural.jnl.bad, never replayed), and what a killed\n"
+       "review upload or approval left in REVIEW/. --repair finishes an unfinished removal\n"
+       "or reset, removes stale folders, work files and pictures past the last record, and\n"
+       "clears the review queue's leftovers (as a door's start does), and puts back a\n"
+       "mural.dat lost during a vote; the rest needs the sysop.\n"
        "Exit code 1 while problems remain.\n",
        0, 1, Check, true},
   };

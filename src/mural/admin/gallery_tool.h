@@ -35,7 +35,7 @@ struct ToolCommand {
   bool asFound = false;
 };
 
-// list, show, remove, reset-votes, password, add, log, backup, check.
+// list, show, remove, reset-votes, password, add, pending, approve, reject, log, backup, check.
 std::vector<ToolCommand> GalleryCommands();
 
 // Runs one command line (without the program name): "[--dir DIR] COMMAND [ARGS]" or
