@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "e2e/call_clock.h"
@@ -108,10 +109,14 @@ TEST_F(ReviewQueueCallTest, UploadsWaitUntilTheSysopApprovesOrRejectsThem) {
   auto previews = dir_ / "previews";
   ToolResult preview = RunGalleryTool(gallery(), {"preview", "1", previews.string()});
   ASSERT_EQ(preview.code, 0) << preview.err;
-  EXPECT_EQ(preview.out, (previews / "review-1.png").string() + ": 640 x 96 pixels\n");
+  // 80 columns of the 8-pixel font, and a 16-pixel row per line of the picture.
+  const int height = 16 * static_cast<int>(std::count(picture.begin(), picture.end(), '\n'));
+  EXPECT_EQ(preview.out, (previews / "review-1.png").string() + ": 640 x " +
+                             std::to_string(height) + " pixels\n");
   Pixels drawn = ReadPng(previews / "review-1.png");
   EXPECT_EQ(drawn.width, 640);
-  EXPECT_FALSE(drawn.rgb.empty());
+  EXPECT_EQ(drawn.height, height);
+  EXPECT_EQ(drawn.rgb.size(), static_cast<std::size_t>(640 * height));
   EXPECT_EQ(RunGalleryTool(gallery(), {"preview", "9", previews.string()}).err,
             "muralmaker-gallery: preview: no review entry 9\n");
 
