@@ -31,9 +31,12 @@ void OpenCallerPort(Door& door) {
   int16_t& answer = s.FossilMode == 1 ? s.FossilStatus : s.IrqNumber;
   door.line.PortOpen(s.ComPort, answer, 0, 0, 0, kFlowXonRts, s.FossilMode);
   s.PortIsOpen = door.line.IsOpen();
-  // A UART that is not there, or a descriptor the drop file names that is not the caller's,
-  // would only show as minutes of silence; say so at once.
-  if (!door.line.IsOpen() && (s.FossilMode != 1 || s.Door32CommType > 0)) {
+  // A UART that is not there, a descriptor the drop file names that is not the caller's, or
+  // a board's socket that does not answer would only show as minutes of silence (or as a
+  // call that went well); say so at once.
+  auto connectBack = door.env.Get("MURAL_CONNECT");
+  bool connecting = connectBack && !connectBack->empty();
+  if (!door.line.IsOpen() && (s.FossilMode != 1 || s.Door32CommType > 0 || connecting)) {
     ThrowDoorError(kDeviceUnavailable, 0);
   }
   if (s.FossilMode == 1 && s.FossilStatus != kFossilAnswer) FossilNotAnswering(door);

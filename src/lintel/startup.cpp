@@ -133,6 +133,9 @@ std::string HandleProblem(const DoorState& s) {
 // The caller's line named as the sysop set it up: the handed-over descriptor or the device.
 std::string DescribeCallerLine(const Door& door) {
   const DoorState& s = door.state;
+  if (auto target = door.env.Get("MURAL_CONNECT"); target && !target->empty()) {
+    return "caller's line: MURAL_CONNECT " + *target + ": no connection";
+  }
   if (s.Door32CommType != kDoor32Serial && s.Door32CommType != kDoor32Telnet &&
       s.Door32CommType > 0) {
     return "caller's line: comm type " + std::to_string(s.Door32CommType) +

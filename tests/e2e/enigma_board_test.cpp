@@ -98,7 +98,18 @@ TEST_F(EnigmaBoard, UnusableLinesAreStartupErrorsWithExitCodeOne) {
     std::string label, dropFile;
     std::vector<std::string> dropLines;  // empty: ENiGMA's own file
     std::string told;
+    std::map<std::string, std::string> env = {};
   };
+  // A port nothing listens on: the board's socket that went away before the door started.
+  int closed = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string refused = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  ::close(closed);
   const std::vector<Case> cases = {
       {"ENiGMA's DOOR.SYS on COM1 without a device", "DOOR.SYS", {},
        "caller's line COM1 (" + (board_ / "no-such-port").string() +
@@ -112,6 +123,9 @@ TEST_F(EnigmaBoard, UnusableLinesAreStartupErrorsWithExitCodeOne) {
       {"DOOR32.SYS comm type unknown", "door32.sys",
        {"5", "0", "38400", "B", "1", "Ann", "Ann", "10", "30", "1", "1"},
        "caller's line: comm type 5 in the drop file is neither serial (1) nor telnet (2)"},
+      {"socket mode whose socket does not answer", "door32.sys", {},
+       "caller's line: MURAL_CONNECT " + refused + ": no connection",
+       {{"MURAL_CONNECT", refused}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -123,9 +137,9 @@ TEST_F(EnigmaBoard, UnusableLinesAreStartupErrorsWithExitCodeOne) {
       WriteDosLines(board / c.dropFile, c.dropLines);
     }
     WriteDosLines(board / "mural.cfg", {(board / c.dropFile).string(), "B", "Jane", "Doe"});
-    DoorProcess door({.args = {(board / "mural.cfg").string()},
-                      .cwd = gallery.path(),
-                      .env = {{"MURAL_COM1", (board_ / "no-such-port").string()}}});
+    auto env = c.env;
+    env["MURAL_COM1"] = (board_ / "no-such-port").string();
+    DoorProcess door({.args = {(board / "mural.cfg").string()}, .cwd = gallery.path(), .env = env});
     EXPECT_EQ(door.WaitExit(30000), 1);
     EXPECT_EQ(door.StderrText(), "muralmaker: " + c.told + "\n");
     std::vector<std::string> log = ReadDosLines(gallery / "LINTEL.ERR");
