@@ -9,6 +9,7 @@
 
 #include "e2e/call_clock.h"
 #include "e2e/e2e_fixtures.h"
+#include "e2e/upload_board.h"
 #include "e2e/png_pixels.h"
 #include "e2e/screen_rows.h"
 #include "mural/gallery_items.h"
@@ -22,22 +23,8 @@ using ::testing::HasSubstr;
 
 constexpr const char* kWaits = "Your picture waits for the sysop to look at it.";
 
-class ReviewQueueCallTest : public ::testing::Test {
+class ReviewQueueCallTest : public UploadBoard {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directories(gallery());
-    std::filesystem::create_directories(outbox());
-    WriteGallery(gallery(), {{"Sunset", "sun", "2", "SUNSET-PICTURE\r\n"},
-                             {"Moon", "moon", "4", "MOON-PICTURE\r\n"}});
-    config_ = WriteBoardFiles(dir_ / "board", "door.sys", RemoteDoorSysLines());
-  }
-  std::filesystem::path gallery() const { return dir_ / "gallery"; }
-  std::filesystem::path outbox() const { return dir_ / "outbox"; }
-  std::filesystem::path Outgoing(const std::string& name, const std::string& bytes) {
-    auto path = outbox() / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
   // The door as the board starts it with review on, its clock at a known evening.
   DoorProcessOptions ReviewingDoor() {
     DoorProcessOptions options = BoardStart(config_, gallery());
@@ -63,9 +50,6 @@ class ReviewQueueCallTest : public ::testing::Test {
     EXPECT_TRUE(door.Expect("Your Choice? "));
     return rows;
   }
-
-  TempDir dir_;
-  std::filesystem::path config_;
 };
 
 TEST_F(ReviewQueueCallTest, UploadsWaitUntilTheSysopApprovesOrRejectsThem) {

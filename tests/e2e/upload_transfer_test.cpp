@@ -4,35 +4,18 @@
 #include <fstream>
 
 #include "e2e/e2e_fixtures.h"
+#include "e2e/upload_board.h"
 #include "mural/gallery_items.h"
 #include "support/temp_dir.h"
 
 namespace mm::test {
 namespace {
 
-class UploadCallTest : public ::testing::Test {
+class UploadCallTest : public UploadBoard {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directories(gallery());
-    std::filesystem::create_directories(outbox());
-    WriteGallery(gallery(), {{"Sunset", "sun", "2", "SUNSET-PICTURE\r\n"},
-                             {"Moon", "moon", "4", "MOON-PICTURE\r\n"}});
-    config_ = WriteBoardFiles(dir_ / "board", "door.sys", RemoteDoorSysLines());
-  }
-  std::filesystem::path gallery() const { return dir_ / "gallery"; }
-  std::filesystem::path outbox() const { return dir_ / "outbox"; }
-  // A file on the caller's side, ready to send.
-  std::filesystem::path Outgoing(const std::string& name, const std::string& bytes) {
-    auto path = outbox() / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
   std::vector<GalleryRecord> Records() const {
     return ParseGalleryRecords(ReadFileBytes(gallery() / "mural.dat"));
   }
-
-  TempDir dir_;
-  std::filesystem::path config_;
 };
 
 struct SenderCase {

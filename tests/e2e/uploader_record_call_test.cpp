@@ -7,6 +7,7 @@
 
 #include "e2e/call_clock.h"
 #include "e2e/e2e_fixtures.h"
+#include "e2e/upload_board.h"
 #include "support/gallery_tool_run.h"
 #include "support/sauce_record.h"
 #include "support/temp_dir.h"
@@ -17,21 +18,8 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class UploaderRecordCallTest : public ::testing::Test {
+class UploaderRecordCallTest : public UploadBoard {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directories(gallery());
-    std::filesystem::create_directories(dir_ / "outbox");
-    WriteGallery(gallery(), {{"Sunset", "sun", "2", "SUNSET-PICTURE\r\n"},
-                             {"Moon", "moon", "4", "MOON-PICTURE\r\n"}});
-    config_ = WriteBoardFiles(dir_ / "board", "door.sys", RemoteDoorSysLines());
-  }
-  std::filesystem::path gallery() const { return dir_ / "gallery"; }
-  std::filesystem::path Outgoing(const std::string& name, const std::string& bytes) {
-    auto path = dir_ / "outbox" / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
   // A call as the board starts it, the door's clock set to `clock` (a FAKETIME setting).
   DoorProcessOptions CallAt(const std::string& clock) {
     return UnderFakeTime(BoardStart(config_, gallery()), clock);
@@ -41,9 +29,6 @@ class UploaderRecordCallTest : public ::testing::Test {
     EXPECT_EQ(shown.code, 0) << shown.err;
     return shown.out;
   }
-
-  TempDir dir_;
-  std::filesystem::path config_;
 };
 
 TEST_F(UploaderRecordCallTest, TheUploaderFollowsThePictureThroughUploadReplaceRemoveAndExport) {
