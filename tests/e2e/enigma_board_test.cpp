@@ -18,6 +18,7 @@
 #include "e2e/pty_door.h"
 #include "e2e/wire_transcript.h"
 #include "support/door_process.h"
+#include "support/loopback_connection.h"
 #include "support/temp_dir.h"
 
 namespace mm::test {
@@ -101,15 +102,9 @@ TEST_F(EnigmaBoard, UnusableLinesAreStartupErrorsWithExitCodeOne) {
     std::map<std::string, std::string> env = {};
   };
   // A port nothing listens on: the board's socket that went away before the door started.
-  int closed = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&address), size), 0);
-  ASSERT_EQ(::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  const std::string refused = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-  ::close(closed);
+  LoopbackListener gone = ListenOnLoopback();
+  const std::string refused = gone.Target();
+  ::close(gone.fd);
   const std::vector<Case> cases = {
       {"ENiGMA's DOOR.SYS on COM1 without a device", "DOOR.SYS", {},
        "caller's line COM1 (" + (board_ / "no-such-port").string() +
@@ -170,19 +165,11 @@ TEST_F(EnigmaBoard, ALocalDropFileWithFdStillTalksToTheCaller) {
 // ENiGMA's socket mode: the door connects back and the board relays bytes as they are, so
 // a picture's CP437 0xFF reaches the caller once, and the door sends no telnet.
 TEST_F(EnigmaBoard, SocketModeIsAPlainByteStream) {
-  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  std::string target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-
-  DoorProcess door(Start("door32.sys", {}, {{"MURAL_CONNECT", target}}));
-  int caller = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  ::close(listener);
+  LoopbackListener board = ListenOnLoopback();
+  ASSERT_GE(board.fd, 0);
+  DoorProcess door(Start("door32.sys", {}, {{"MURAL_CONNECT", board.Target()}}));
+  int caller = ::accept4(board.fd, nullptr, nullptr, SOCK_CLOEXEC);
+  ::close(board.fd);
   ASSERT_GE(caller, 0);
   WireTranscript wire(caller);
   auto send = [caller](const std::string& keys) {

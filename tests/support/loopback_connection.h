@@ -8,7 +8,29 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace mm::test {
+
+// A socket listening on loopback at a port the kernel chose.
+struct LoopbackListener {
+  int fd = -1;
+  sockaddr_in address{};
+  // "127.0.0.1:PORT", as a board's socket mode names it.
+  std::string Target() const { return "127.0.0.1:" + std::to_string(ntohs(address.sin_port)); }
+};
+
+inline LoopbackListener ListenOnLoopback() {
+  LoopbackListener listener;
+  listener.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listener.address.sin_family = AF_INET;
+  listener.address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof listener.address;
+  bind(listener.fd, reinterpret_cast<sockaddr*>(&listener.address), length);
+  listen(listener.fd, 1);
+  getsockname(listener.fd, reinterpret_cast<sockaddr*>(&listener.address), &length);
+  return listener;
+}
 
 struct LoopbackConnection {
   int caller = -1;
@@ -16,25 +38,19 @@ struct LoopbackConnection {
 };
 
 inline LoopbackConnection ConnectOnLoopback(int bufferBytes = 0) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  listen(listener, 1);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  LoopbackListener listener = ListenOnLoopback();
   LoopbackConnection connection;
   connection.caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (bufferBytes > 0) {
     setsockopt(connection.caller, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
   }
-  connect(connection.caller, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  connection.door = accept(listener, nullptr, nullptr);
+  connect(connection.caller, reinterpret_cast<sockaddr*>(&listener.address),
+          sizeof listener.address);
+  connection.door = accept(listener.fd, nullptr, nullptr);
   if (bufferBytes > 0) {
     setsockopt(connection.door, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
   }
-  close(listener);
+  close(listener.fd);
   return connection;
 }
 
