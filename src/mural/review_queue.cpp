@@ -18,7 +18,6 @@ namespace {
 constexpr int16_t kLocReview = kLocPicture + 6;
 constexpr std::string_view kEntrySuffix = ".entry";
 constexpr std::string_view kWorkPrefix = ".work-";
-constexpr std::string_view kLastIdName = "last";
 constexpr std::string_view kMenuKey = "Menu: ", kPasswordKey = "Password: ";
 // An entry file is a dozen short lines; anything bigger is not one.
 constexpr std::size_t kEntryReadCap = 4096;
@@ -95,7 +94,7 @@ int NextId(const std::filesystem::path& folder) {
     if (!id) id = EntryIdOfName(name);
     if (id) highest = std::max(highest, *id);
   }
-  if (auto last = ReadPictureBytes(folder / kLastIdName, 16)) {
+  if (auto last = ReadPictureBytes(folder / kReviewLastIdName, 16)) {
     auto lines = SplitDosText(*last);
     if (!lines.empty()) {
       if (auto id = ReviewIdFromText(lines[0])) highest = std::max(highest, *id);
@@ -164,8 +163,8 @@ int QueueForReview(const std::filesystem::path& dir, std::string_view pictureByt
   // The counter first, so an ID a kill cut short is not given again; the entry file last,
   // since it is what makes the entry wait.
   std::string name = IdText(id);
-  ReplaceFileVia(folder / (std::string(kWorkPrefix) + std::string(kLastIdName)),
-                 folder / kLastIdName, name + "\r\n", kLocReview);
+  ReplaceFileVia(folder / (std::string(kWorkPrefix) + std::string(kReviewLastIdName)),
+                 folder / kReviewLastIdName, name + "\r\n", kLocReview);
   ReplaceFileVia(folder / (std::string(kWorkPrefix) + name), folder / name, pictureBytes,
                  kLocReview);
   ReviewEntry queued = entry;

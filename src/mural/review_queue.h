@@ -15,6 +15,8 @@
 namespace mm {
 
 inline constexpr std::string_view kReviewFolderName = "REVIEW";
+// The highest ID given, inside the folder.
+inline constexpr std::string_view kReviewLastIdName = "last";
 // Entries waiting at most; each picture is within the upload limit, so the bytes are bounded too.
 inline constexpr std::size_t kReviewQueueLimit = 20;
 

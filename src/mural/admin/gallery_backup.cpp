@@ -64,7 +64,7 @@ int BackUpGallery(const std::filesystem::path& dir, const std::filesystem::path&
   if (IsOwnFolder(GalleryPath(dir, kReviewFolderName))) {
     auto review = MadeFolder(target / kReviewFolderName);
     auto from = GalleryPath(dir, kReviewFolderName);
-    std::vector<std::filesystem::path> files = {from / "last"};
+    std::vector<std::filesystem::path> files = {from / kReviewLastIdName};
     for (const auto& entry : ReadReviewQueue(dir)) {
       files.push_back(ReviewPicturePath(dir, entry.id));
       files.push_back(ReviewEntryPath(dir, entry.id));
