@@ -56,18 +56,10 @@ std::optional<int> EntryIdOfName(std::string_view name) {
   return ReviewIdFromText(name.substr(0, name.size() - kEntrySuffix.size()));
 }
 
-// Blanks for control characters: one value is one line.
-std::string OneLine(std::string_view value) {
-  std::string line(value);
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  }
-  return line;
-}
-
 std::string EntryText(const ReviewEntry& entry) {
-  return FormatUploaderRecord(entry.upload) + std::string(kMenuKey) + OneLine(entry.menuName) +
-         "\r\n" + std::string(kPasswordKey) + OneLine(entry.password) + "\r\n";
+  return FormatUploaderRecord(entry.upload) + std::string(kMenuKey) +
+         OneLineValue(entry.menuName) + "\r\n" + std::string(kPasswordKey) +
+         OneLineValue(entry.password) + "\r\n";
 }
 
 std::optional<ReviewEntry> ParseEntry(int id, std::string_view text) {

@@ -29,14 +29,6 @@ constexpr Field kTextFields[] = {
 };
 constexpr std::string_view kDateKey = "Date", kSizeKey = "Size";
 
-std::string OneLine(std::string_view value) {
-  std::string line(value.substr(0, kValueCap));
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  }
-  return line;
-}
-
 std::optional<ClockReading> ParseDate(const std::string& text) {
   ClockReading when;
   char tail = 0;
@@ -50,6 +42,14 @@ std::optional<ClockReading> ParseDate(const std::string& text) {
 std::string WorkFileName(int slot) { return ".work-" + std::to_string(slot); }
 
 }  // namespace
+
+std::string OneLineValue(std::string_view value, std::size_t cap) {
+  std::string line(value.substr(0, cap));
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  }
+  return line;
+}
 
 std::string PictureFingerprint(std::string_view pictureBytes) {
   return std::to_string(pictureBytes.size()) + "-" + ContentHash(pictureBytes);
@@ -87,7 +87,9 @@ std::string FormatUploaderRecord(const UploaderRecord& record) {
                      std::to_string(record.size) + "\r\n";
   for (const auto& field : kTextFields) {
     const std::string& value = record.*field.text;
-    if (!value.empty()) text += std::string(field.key) + ": " + OneLine(value) + "\r\n";
+    if (!value.empty()) {
+      text += std::string(field.key) + ": " + OneLineValue(value, kValueCap) + "\r\n";
+    }
   }
   return text;
 }
@@ -98,7 +100,7 @@ std::optional<UploaderRecord> ParseUploaderRecord(std::string_view text) {
     auto colon = line.find(": ");
     if (colon == std::string::npos) continue;
     std::string_view key = std::string_view(line).substr(0, colon);
-    std::string value = OneLine(std::string_view(line).substr(colon + 2));
+    std::string value = OneLineValue(std::string_view(line).substr(colon + 2), kValueCap);
     if (key == kDateKey) {
       if (auto when = ParseDate(value)) record.when = *when;
     } else if (key == kSizeKey) {

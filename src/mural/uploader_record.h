@@ -33,6 +33,8 @@ UploaderRecord DescribeUpload(std::string_view pictureBytes, std::string uploade
                               std::string protocol, const ClockReading& when);
 std::string PictureFingerprint(std::string_view pictureBytes);
 
+// `value` as one line of a record: control characters made blanks, at most `cap` bytes.
+std::string OneLineValue(std::string_view value, std::size_t cap = std::string_view::npos);
 // "Key: value" lines, CR LF after each; control characters in a value become blanks.
 std::string FormatUploaderRecord(const UploaderRecord& record);
 // nullopt when the text names no picture.

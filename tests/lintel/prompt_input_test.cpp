@@ -6,6 +6,7 @@
 
 #include "lintel/case_name.h"
 #include "platform/system/door_error.h"
+#include "support/flood_line.h"
 #include "support/test_door.h"
 
 namespace mm {
@@ -222,26 +223,6 @@ TEST(PromptInput, TimeOutAnswersMinusOneWithoutALineEnd) {
   }
 }
 
-// A caller who sends without end: every read finds another 4 KiB of the same bytes.
-class FloodLine final : public LineBackend {
- public:
-  explicit FloodLine(std::string pattern) : piece_(pattern) {
-    while (piece_.size() < 4096) piece_ += pattern;
-  }
-  bool Receive(std::string& out) override {
-    out += piece_;
-    return true;
-  }
-  bool Send(std::string_view) override { return true; }
-  bool CarrierPresent() override { return true; }
-  int ReadDescriptor() const override { return -1; }
-  bool Inherited() const override { return true; }
-  void Close() override {}
-
- private:
-  std::string piece_;
-};
-
 // A clock that moves a millisecond at every look, as time passes while the door is busy.
 class BusyClock final : public Clock {
  public:
@@ -271,7 +252,7 @@ TEST(PromptInput, AFloodThatMakesNoKeyStillTimesOut) {
     test::TempDir dir;
     BusyClock clock(ClockReading{2026, 12, 10, 20, 19, 2});
     MapEnvironment env;
-    SerialKit kit([&](int, bool) { return std::make_unique<FloodLine>(flood); });
+    SerialKit kit([&](int, bool) { return std::make_unique<test::FloodLine>(flood); });
     LocalConsole console;
     Door door(clock, env, kit, console, dir.path());
     int16_t status = 0;

@@ -11,6 +11,7 @@
 
 #include "lintel/case_name.h"
 #include "platform/line/line_backend.h"
+#include "support/flood_line.h"
 #include "support/test_door.h"
 
 namespace mm {
@@ -215,31 +216,13 @@ TEST(TerminalProbe, GoneLineWithoutCarrierHandlerIsNotWaitedOn) {
   EXPECT_EQ(t.clock.MonotonicMillis(), 0);
 }
 
-// A caller who answers the request with bytes that never stop, never a whole report.
-class EndlessAnswerLine final : public LineBackend {
- public:
-  bool Receive(std::string& out) override {
-    handedOver += kPiece.size();
-    out += kPiece;
-    return true;
-  }
-  bool Send(std::string_view) override { return true; }
-  bool CarrierPresent() override { return true; }
-  int ReadDescriptor() const override { return -1; }
-  bool Inherited() const override { return true; }
-  void Close() override {}
-  std::size_t handedOver = 0;
-
- private:
-  const std::string kPiece = "\x1b[" + std::string(4094, '1');
-};
-
 // The wait for an answer ends on time however fast bytes come: the stream is cut off at
 // the two seconds, and then the menu's input is cleared of it within bounds.
 TEST(TerminalProbe, AnAnswerThatNeverEndsIsCutOffAtTheWait) {
   test::TestDoor t;
-  auto line = std::make_unique<EndlessAnswerLine>();
-  EndlessAnswerLine& endless = *line;
+  // An answer that starts as one and never ends: ESC [ and digits without end.
+  auto line = std::make_unique<test::FloodLine>("\x1b[" + std::string(4094, '1'));
+  test::FloodLine& endless = *line;
   t.kit.SetFactory([&](int, bool) { return std::move(line); });
   t.OpenLine();
 
